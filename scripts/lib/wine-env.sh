@@ -1,0 +1,47 @@
+# Sourced, not run. Gives a build tree its own Wine prefix and HOME, so nothing a test does
+# reaches the user's ~/.wine, desktop or menus.
+
+# wine_env BUILD_DIR: export the environment and make sure the prefix exists and has settled.
+wine_env() {
+  _wb="$(cd "$1" && pwd)"
+  export WINEPREFIX="$_wb/wine/prefix"
+  export HOME="$_wb/wine/home"
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+  export WINEARCH=win64
+  export WINEDEBUG="${WINEDEBUG:--all}"
+  # No host menu entries from Start Menu shortcuts; no Mono/Gecko download prompts.
+  export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+  mkdir -p "$HOME" "$_wb/wine"
+  if [ ! -f "$WINEPREFIX/.settled" ]; then
+    (
+      flock 9
+      [ -f "$WINEPREFIX/.settled" ] || wine_prefix_create
+    ) 9>"$_wb/wine/.lock"
+  fi
+}
+
+# A program started while the prefix is still being set up can wait for minutes: create it,
+# wait for its wineserver to go idle, then add the settings the tests rely on.
+wine_prefix_create() {
+  rm -rf "$WINEPREFIX"
+  DISPLAY= wineboot -i >/dev/null 2>&1
+  wineserver -w
+  _reg="$(mktemp --suffix=.reg)"
+  # Map the skin's font families to the CJK font of the machine, and keep crashes quiet.
+  printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+    '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]' \
+    '"微软雅黑"="WenQuanYi Micro Hei"' \
+    '"Microsoft YaHei"="WenQuanYi Micro Hei"' \
+    '"Microsoft YaHei UI"="WenQuanYi Micro Hei"' \
+    '"宋体"="WenQuanYi Micro Hei"' \
+    '"SimSun"="WenQuanYi Micro Hei"' \
+    '"Tahoma"="WenQuanYi Micro Hei"' \
+    '' \
+    '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' \
+    '"ShowCrashDialog"=dword:00000000' '' > "$_reg.txt"
+  iconv -f UTF-8 -t UTF-16LE "$_reg.txt" | { printf '\377\376'; cat; } > "$_reg"
+  DISPLAY= wine regedit /S "$_reg" >/dev/null 2>&1
+  wineserver -w
+  rm -f "$_reg" "$_reg.txt"
+  touch "$WINEPREFIX/.settled"
+}
