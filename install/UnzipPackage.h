@@ -1,0 +1,24 @@
+// Unpacks a ZIP archive that lies in memory into a folder (the install's payload).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Error numbers of the extraction; the user sees them in decimal behind "err=".
+const long UNZIP_ERR_NO_DATA = 2;            // no archive bytes (null pointer or size 0)
+const long UNZIP_ERR_OPEN = 3;               // the archive cannot be opened
+const long UNZIP_ERR_CREATE_FILE = 512;      // an item's target file cannot be created
+const long UNZIP_ERR_WRITE = 1024;           // writing an item's data failed
+const long UNZIP_ERR_PASSWORD = 4096;        // an encrypted item's password check failed
+const long UNZIP_ERR_ARGS = 65536;           // an item index outside the archive
+const long UNZIP_ERR_DATA = 83886080;        // an item's data cannot be read or decompressed
+
+class CUnzipPackage {
+public:
+    // Creates the folder tree, then unpacks every item in central-directory order. Returns
+    // true when every item was unpacked; otherwise false with error set (error is left
+    // alone on success). Files unpacked before a failure stay; nothing is deleted.
+    bool UnzipFromMemory(const void* data, DWORD size, const std::wstring& folder, long& error,
+                         const char* password = nullptr);
+};

@@ -1,0 +1,125 @@
+// Archive reader: ZIP archives held in memory (stored and deflated members, traditional
+// PKWARE encryption). The format logic is plain C++; only unpacking to files, the ANSI code
+// page and local-time conversion touch Windows, so the reader also builds natively.
+//
+// Typical use (the skin archive):
+//   HZIP hz = OpenZipFromMemory(bytes, size, password);
+//   int index; ZIPENTRY ze;
+//   if (FindZipItem(hz, L"bk/bg.png", true, &index, &ze) == ZR_OK) {
+//       std::vector<unsigned char> data;
+//       ReadZipItem(hz, index, data);
+//   }
+//   CloseZip(hz);
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+typedef wchar_t ZipChar;       // UTF-16 code unit
+typedef FILETIME ZipFileTime;  // UTC
+#else
+typedef char16_t ZipChar;
+struct ZipFileTime {
+    uint32_t dwLowDateTime;
+    uint32_t dwHighDateTime;
+};
+#endif
+
+// Result codes. The non-zero values that extraction passes on to its caller are the
+// extraction error numbers the installer reports to the user.
+typedef int32_t ZRESULT;
+enum : int32_t {
+    ZR_OK = 0,
+    ZR_NOTFOUND = 0x00000100,   // no item with that name
+    ZR_NOFILE = 0x00000200,     // the target file cannot be created
+    ZR_WRITE = 0x00000400,      // writing the target file failed
+    ZR_PASSWORD = 0x00001000,   // an encrypted item's password check failed
+    ZR_CORRUPT = 0x00002000,    // the local header does not match the central entry
+    ZR_ARGS = 0x00010000,       // bad handle, index or argument
+    ZR_MEMSIZE = 0x00020000,    // the caller's buffer is too small for the item
+    ZR_DATA = 0x05000000,       // the item's data cannot be read or decompressed
+};
+
+// Windows file attributes as the item information reports them.
+enum : uint32_t {
+    ZIP_ATTR_READONLY = 0x01,
+    ZIP_ATTR_HIDDEN = 0x02,
+    ZIP_ATTR_SYSTEM = 0x04,
+    ZIP_ATTR_DIRECTORY = 0x10,
+    ZIP_ATTR_ARCHIVE = 0x20,
+};
+
+const int ZIP_MAX_NAME = 260;  // name slots: at most 259 characters and the NUL
+
+// Item information. For index -1, `index` holds the number of items and the rest is 0.
+struct ZIPENTRY {
+    int32_t index;
+    ZipChar name[ZIP_MAX_NAME];  // sanitised: relative, never leaves the base folder
+    uint32_t attr;
+    ZipFileTime atime;
+    ZipFileTime ctime;
+    ZipFileTime mtime;
+    int32_t comp_size;
+    int32_t unc_size;
+};
+
+struct ZipArchive;  // opaque
+typedef ZipArchive* HZIP;
+
+// Opens an archive that lies at data[0..size). The block is read in place and must stay alive
+// and unchanged until CloseZip. password may be null (no password). Returns null on failure.
+HZIP OpenZipFromMemory(const void* data, uint32_t size, const char* password);
+
+// Releases the handle; null is accepted.
+ZRESULT CloseZip(HZIP hz);
+
+// Item information by index (-1: the number of items).
+ZRESULT GetZipItem(HZIP hz, int index, ZIPENTRY* ze);
+
+// Finds an item by member path ("dir/file.png"; "\" and "/" match each other). The comparison
+// uses the sanitised name; ignoreCase folds ASCII letters only. On success *index and, when ze
+// is not null, *ze are filled.
+ZRESULT FindZipItem(HZIP hz, const ZipChar* name, bool ignoreCase, int* index, ZIPENTRY* ze);
+// The same with an 8-bit member path (converted as stored names are).
+ZRESULT FindZipItemA(HZIP hz, const char* name, bool ignoreCase, int* index, ZIPENTRY* ze);
+
+// Reads an item's whole data into out (replacing its content).
+ZRESULT ReadZipItem(HZIP hz, int index, std::vector<unsigned char>& out);
+
+// Reads an item's whole data into a caller's buffer of the given size; *written (optional)
+// receives the count. A buffer smaller than the item gives ZR_MEMSIZE.
+ZRESULT UnzipItemToMemory(HZIP hz, int index, void* buffer, uint32_t size, uint32_t* written);
+
+#ifdef _WIN32
+// Sets the folder that UnzipItemToFile's names are relative to (at most 259 characters; a
+// "/" is appended unless it ends with a separator).
+ZRESULT SetZipBaseFolder(HZIP hz, const wchar_t* folder);
+
+// Unpacks an item to base folder + name: directory items become folders; file items are
+// created (write access, no sharing, replacing an existing file) with the item's
+// attributes, filled and given the item's times once completely written. name is
+// sanitised again so that it cannot reach outside the base folder.
+ZRESULT UnzipItemToFile(HZIP hz, int index, const wchar_t* name);
+#endif
+
+// Small owner for a handle.
+class CZipHandle {
+public:
+    CZipHandle() = default;
+    explicit CZipHandle(HZIP hz) : m_hZip(hz) {}
+    ~CZipHandle() { CloseZip(m_hZip); }
+    CZipHandle(const CZipHandle&) = delete;
+    CZipHandle& operator=(const CZipHandle&) = delete;
+    void Reset(HZIP hz = nullptr) {
+        CloseZip(m_hZip);
+        m_hZip = hz;
+    }
+    HZIP Get() const { return m_hZip; }
+    explicit operator bool() const { return m_hZip != nullptr; }
+
+private:
+    HZIP m_hZip = nullptr;
+};
