@@ -1,0 +1,27 @@
+// What the install worker needs from the window that started it. The main window implements
+// this interface and publishes itself through g_pMainWnd while it exists; the worker reads
+// these values once, at the start of a run, without a lock.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+struct IInstallHost {
+    virtual ~IInstallHost() {}
+
+    // The window that receives the outcome message (WM_INSTALL_DONE / WM_INSTALL_FAILED).
+    virtual HWND GetInstallWindow() = 0;
+    // The module whose resources hold the payload archive ("ZIPINSTALL" 109).
+    virtual HINSTANCE GetInstallInstance() = 0;
+    // The install folder exactly as the user typed or chose it (no trimming).
+    virtual std::wstring GetInstallPath() = 0;
+    // Whether the desktop shortcut option is selected.
+    virtual bool IsDesktopOptionSelected() = 0;
+    // Whether the Start Menu shortcut option is selected.
+    virtual bool IsStartMenuOptionSelected() = 0;
+};
+
+// The one main window while it exists, null otherwise. Set by the window's constructor and
+// cleared by its destructor after its worker threads have been ended.
+extern IInstallHost* g_pMainWnd;

@@ -1,0 +1,54 @@
+// What an install leaves behind besides the unpacked files: the settings file with the
+// distribution numbers, the shell-link shortcuts and the uninstall entry.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "install/DistributionTag.h"
+
+// The uninstall entry under HKEY_LOCAL_MACHINE (the process's default registry view).
+constexpr wchar_t UNINSTALL_KEY_PATH[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kavro加速器";
+
+// Creates or replaces the shell link linkPath pointing at target (only the target is set).
+// Initialises COM on the calling thread and leaves it initialised. True once the link has
+// been handed to the shell to be saved; false when the link object or its file interface
+// cannot be obtained.
+bool CreateShortcut(const std::wstring& target, const std::wstring& linkPath);
+
+// The current user's desktop folder, "" when the shell does not give it.
+std::wstring GetDesktopFolder();
+
+// The current user's Start Menu folder itself (not created when missing); false when the
+// shell does not give it.
+bool GetStartMenuFolder(std::wstring& folder);
+
+// The special-folder lookups the install run uses. Tests replace them to simulate a shell
+// that gives no folder; a null member means the real lookup above.
+struct SpecialFolderLookup {
+    std::wstring (*desktopFolder)();
+    bool (*startMenuFolder)(std::wstring& folder);
+};
+// Installs lookup and returns the one it replaces. Not for use while a run is in progress.
+SpecialFolderLookup SetSpecialFolderLookup(const SpecialFolderLookup& lookup);
+std::wstring LookupDesktopFolder();
+bool LookupStartMenuFolder(std::wstring& folder);
+
+// Writes "agent" then "channel" into section "config" of folder + "\channel.ini", keeping
+// whatever else the file holds. The first form takes the numbers from this process's own
+// file name.
+void WriteChannelSettings(const std::wstring& folder);
+void WriteChannelSettings(const std::wstring& folder, const DistributionNumbers& numbers);
+
+// Makes Start Menu + "\kavro" with "\Kavro.lnk" -> program and "\卸载Kavro.lnk" ->
+// uninstaller. Nothing happens when the Start Menu folder is not given or cannot be created.
+void CreateStartMenuShortcuts(const std::wstring& program, const std::wstring& uninstaller);
+
+// Writes the uninstall entry's values in order: "DisplayName" "kavro", "UninstallString"
+// folder + "\unins000.exe", "DisplayIcon" program, and "DisplayShortcut" desktopLink only
+// when that is not empty. Each text is stored with its terminating zero; results are not
+// looked at.
+void WriteUninstallEntry(const std::wstring& folder, const std::wstring& program,
+                         const std::wstring& desktopLink);
