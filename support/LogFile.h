@@ -1,0 +1,46 @@
+// The installer's diagnostic log: UTF-16LE records appended to one file, which is opened and
+// closed for every record and deleted whole once it outgrows its limit.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class CWriteLogFile {
+public:
+    CWriteLogFile();
+    virtual ~CWriteLogFile();
+
+    CWriteLogFile(const CWriteLogFile&) = delete;
+    CWriteLogFile& operator=(const CWriteLogFile&) = delete;
+
+    // Fixes the file and its size limit in KiB. A file already over the limit, or empty, or
+    // missing, is deleted so that the run starts with a fresh file.
+    void SetLogFile(const std::wstring& path, int maxSizeKB);
+
+    // Appends "[yyyy-mm-dd hh:mm:ss][file line]message" with the message expanded from
+    // format in the Windows wide printf sense (%s wide, %S 8-bit, %ld 32-bit). A message longer
+    // than 10,239 characters is cut there.
+    void WriteLog(const char* file, const int& line, const wchar_t* format, ...);
+
+    // As WriteLog, with text written exactly as given (a per-cent sign is just a character)
+    // and of any length.
+    void WriteLogText(const char* file, const int& line, const std::wstring& text);
+
+    // The file's size in bytes (low 32 bits), 0 when it is missing or unreadable.
+    DWORD GetLogFileSize(const std::wstring& path);
+
+private:
+    // Measures the file, drops it when oversized and opens it for appending, with the
+    // byte-order mark written first when the file is new. Null when it cannot be opened.
+    FILE* OpenForRecord();
+    // Writes the record head ("[time][file line]") through the stream.
+    static void WriteHead(FILE* stream, const SYSTEMTIME& now, const char* file, int line);
+
+    HANDLE m_hEvent;
+    std::wstring m_strLogPath;
+    int m_nMaxSizeKB;
+    bool m_bEnable;
+};
+
+extern CWriteLogFile g_LogFile;

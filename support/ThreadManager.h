@@ -1,0 +1,87 @@
+// Background threads run on behalf of a window, tracked so that the owner can end every one
+// of them when it goes away.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <map>
+
+// A routine run on a managed thread.
+typedef void (*ThreadRoutine)(void*);
+
+// Owns one critical section.
+class CSectionLock {
+public:
+    CSectionLock() { InitializeCriticalSection(&m_cs); }
+    ~CSectionLock() { DeleteCriticalSection(&m_cs); }
+    CSectionLock(const CSectionLock&) = delete;
+    CSectionLock& operator=(const CSectionLock&) = delete;
+
+    void Lock() { EnterCriticalSection(&m_cs); }
+    void Unlock() { LeaveCriticalSection(&m_cs); }
+
+private:
+    CRITICAL_SECTION m_cs;
+};
+
+// Holds a CSectionLock (which may be null) for the lifetime of the guard.
+class CSectionGuard {
+public:
+    explicit CSectionGuard(CSectionLock* lock) : m_pLock(lock) {
+        if (m_pLock) m_pLock->Lock();
+    }
+    ~CSectionGuard() {
+        if (m_pLock) m_pLock->Unlock();
+    }
+    CSectionGuard(const CSectionGuard&) = delete;
+    CSectionGuard& operator=(const CSectionGuard&) = delete;
+
+private:
+    CSectionLock* m_pLock;
+};
+
+struct ThreadManagerProbe;
+
+class CWindowMultiThreadManager {
+public:
+    CWindowMultiThreadManager();
+    // Neither stops nor closes any thread: the owner calls TerminateAllThreads first.
+    virtual ~CWindowMultiThreadManager();
+
+    CWindowMultiThreadManager(const CWindowMultiThreadManager&) = delete;
+    CWindowMultiThreadManager& operator=(const CWindowMultiThreadManager&) = delete;
+
+    // Runs routine(param) on a new thread; returns its id, 0 when no thread could be made.
+    DWORD StartThread(ThreadRoutine routine, void* param);
+
+    // Ends every recorded thread at once and closes its handle. When it returns, none of
+    // them runs any more.
+    void TerminateAllThreads();
+
+    // Forgets one thread (its handle closed, its entries erased); with terminate it is first
+    // ended forcibly.
+    void RemoveThread(DWORD& id, bool terminate);
+
+    // Entries in each table, for diagnostics.
+    std::size_t GetHandleCount() const;
+    std::size_t GetRoutineCount() const;
+    std::size_t GetParamCount() const;
+
+private:
+    friend struct ThreadManagerProbe;
+
+    ThreadRoutine GetThreadRoutine(DWORD& id);
+    void* GetThreadParam(DWORD& id);
+    static unsigned __stdcall ThreadEntry(void* self);
+
+    // Every close of a thread handle goes through here; a diagnostic probe may replace it.
+    static BOOL (WINAPI* s_pfnCloseHandle)(HANDLE);
+
+    mutable CSectionLock m_csHandle;
+    std::map<DWORD, HANDLE> m_mapHandle;
+    mutable CSectionLock m_csRoutine;
+    std::map<DWORD, ThreadRoutine> m_mapRoutine;
+    mutable CSectionLock m_csParam;
+    std::map<DWORD, void*> m_mapParam;
+};
