@@ -1,0 +1,45 @@
+#pragma once
+#include "LabelUI.h"
+
+// A text field backed by a native EDIT child window, so typing, pasting, selection and
+// input methods are the system's. Sends "textchanged" whenever the text changes, also when
+// it is set by the program. The tooltip is shown over the native field too.
+class CEditUI : public CLabelUI {
+public:
+    CEditUI();
+    ~CEditUI() override;
+    LPCWSTR GetClass() const override;
+    bool IsFocusable() const override { return true; }
+
+    std::wstring GetText() const override;
+    void SetText(const std::wstring& text) override;
+    void SetToolTip(const std::wstring& text) override;
+    void SetVisible(bool bVisible = true) override;
+    void SetEnabled(bool bEnabled = true) override;
+    void SetMaxChar(int count);
+    void SetReadOnly(bool b);
+    void SetPasswordMode(bool b);
+    HWND GetNativeWindow() const { return m_hEdit; }
+
+    void SetPos(const RECT& rc) override;
+    void SetManager(CPaintManagerUI* pManager, CControlUI* pParent) override;
+    void DoEvent(TEventUI& event) override;
+    void PaintText(HDC hDC) override;
+    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+
+    // Called by the paint manager (on the window's thread).
+    void SyncNativeWindow();          // position, visibility, font after a layout
+    void OnNativeCommand(WORD code);  // EN_CHANGE, EN_SETFOCUS, EN_KILLFOCUS
+    HBRUSH OnCtlColor(HDC hDC);
+
+private:
+    void CreateNativeWindow();
+    void DestroyNativeWindow();
+
+    HWND m_hEdit = nullptr;
+    HBRUSH m_hBrush = nullptr;
+    int m_nMaxChar = 255;
+    bool m_bReadOnly = false;
+    bool m_bPassword = false;
+    DWORD m_dwEditBkColor = 0xFFFFFFFF;
+};

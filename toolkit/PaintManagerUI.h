@@ -1,0 +1,138 @@
+#pragma once
+#include <windows.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include "ControlUI.h"
+#include "NotifyUI.h"
+
+class CEditUI;
+class CImageCache;
+class CFontTable;
+class CTimerTable;
+class CTooltipHost;
+class CPaintBuffer;
+struct TImageInfo;
+
+// One per window: owns the control tree built from the window's layout, paints it double
+// buffered, routes mouse, keyboard, focus and timers to the controls and sends their
+// notifications to the registered receivers. Lives on the window's thread.
+class CPaintManagerUI {
+public:
+    CPaintManagerUI();
+    ~CPaintManagerUI();
+    CPaintManagerUI(const CPaintManagerUI&) = delete;
+    CPaintManagerUI& operator=(const CPaintManagerUI&) = delete;
+
+    // Module instance and resource archive (shared by every window).
+    static void SetInstance(HINSTANCE hInst);
+    static HINSTANCE GetInstance();
+    static bool SetResourceZip(const void* data, unsigned int size, const char* password);
+
+    void Init(HWND hWnd, LPCWSTR pstrName = nullptr);
+    HWND GetPaintWindow() const { return m_hWndPaint; }
+    const std::wstring& GetName() const { return m_sName; }
+
+    // Takes ownership of the tree (null is refused) and lays it out on the next paint.
+    bool AttachDialog(CControlUI* pRoot);
+    CControlUI* GetRoot() const { return m_pRoot.get(); }
+
+    bool AddNotifier(INotifyUI* pNotifier);
+    bool RemoveNotifier(INotifyUI* pNotifier);
+    // Sends a notification to every receiver, synchronously.
+    void SendNotify(CControlUI* pSender, const std::wstring& type, WPARAM wParam = 0,
+                    LPARAM lParam = 0);
+
+    CControlUI* FindControl(const std::wstring& name) const;
+    CControlUI* FindControl(POINT pt) const;
+    // FindControl(name) as a given class; null when missing or of another class.
+    template <class T> T* FindControlAs(const std::wstring& name) const {
+        return dynamic_cast<T*>(FindControl(name));
+    }
+
+    CControlUI* GetFocus() const { return m_pFocus; }
+    void SetFocus(CControlUI* pControl);
+    CControlUI* GetHot() const { return m_pHot; }
+
+    // Per-control timers: the window's timer, delivered as "timer" notifications with the
+    // control as sender and the identifier as wParam. Setting a running timer again
+    // restarts it with the new interval.
+    bool SetTimer(CControlUI* pControl, UINT nTimerID, UINT uElapse);
+    bool KillTimer(CControlUI* pControl, UINT nTimerID);
+    void KillTimer(CControlUI* pControl);
+    void RemoveAllTimers();
+
+    // Window settings from the layout's window element.
+    SIZE GetInitSize() const { return m_szInit; }
+    void SetInitSize(int cx, int cy);
+    const RECT& GetCaptionRect() const { return m_rcCaption; }
+    void SetCaptionRect(const RECT& rc) { m_rcCaption = rc; }
+    SIZE GetRoundCorner() const { return m_szRoundCorner; }
+    void SetRoundCorner(int cx, int cy) { m_szRoundCorner = {cx, cy}; }
+
+    // Fonts by index: face, pixel size, weight. An unknown index gives the default font.
+    int AddFont(int id, const std::wstring& face, int size, bool bold, bool underline,
+                bool italic, bool isDefault);
+    HFONT GetFont(int id) const;
+    // Decoded image of the resource archive (cached), or null when it cannot be read.
+    const TImageInfo* GetImage(const std::wstring& path);
+
+    void NeedUpdate();
+    void Invalidate();
+    void Invalidate(const RECT& rc);
+    bool IsLayoutDone() const { return m_bFirstLayout; }
+    // Lays the tree out now when it needs it (normally done before painting).
+    void UpdateLayout();
+    // Paints the whole client area into `hDC` (also used for screenshots in tests).
+    void PaintTo(HDC hDC, const RECT& rcPaint);
+
+    // The toolkit's handling of a window message; true when it took it.
+    bool MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+    // Offered every message of the modal loop first; true when the toolkit consumed it.
+    static bool TranslateMessage(const MSG* pMsg);
+
+    // Called by controls.
+    void ReapControl(CControlUI* pControl);
+    void RegisterEdit(CEditUI* pEdit);
+    void UnregisterEdit(CEditUI* pEdit);
+    void UpdateToolTip();
+
+private:
+    void DoLayout();
+    void OnPaint();
+    void OnMouseMove(POINT pt, WPARAM keys);
+    void OnMouseLeave();
+    void OnButtonDown(POINT pt, WPARAM keys, bool dbl);
+    void OnButtonUp(POINT pt, WPARAM keys);
+    bool OnKeyDown(WPARAM key, LPARAM lParam);
+    bool OnSetCursor();
+    bool OnTimer(UINT_PTR id);
+    void OnClose();
+    void OnDestroy();
+    LRESULT AnswerLocator(WPARAM atom, LPARAM query) const;
+    void SendEvent(CControlUI* pControl, UIEventType type, POINT pt, WPARAM wParam = 0);
+    CEditUI* EditOfWindow(HWND hWnd) const;
+    void SyncEdits();
+
+    HWND m_hWndPaint = nullptr;
+    std::wstring m_sName;
+    std::unique_ptr<CControlUI> m_pRoot;
+    std::vector<INotifyUI*> m_notifiers;
+    std::vector<CEditUI*> m_edits;
+    CControlUI* m_pFocus = nullptr;
+    CControlUI* m_pHot = nullptr;
+    CControlUI* m_pPressed = nullptr;
+    bool m_bMouseTracking = false;
+    bool m_bNeedUpdate = true;
+    bool m_bFirstLayout = false;
+    bool m_bInitSent = false;
+    SIZE m_szInit = {0, 0};
+    RECT m_rcCaption = {0, 0, 0, 0};
+    SIZE m_szRoundCorner = {0, 0};
+    std::unique_ptr<CFontTable> m_fonts;
+    std::unique_ptr<CImageCache> m_images;
+    std::unique_ptr<CTimerTable> m_timers;
+    std::unique_ptr<CTooltipHost> m_tooltip;
+    std::unique_ptr<CPaintBuffer> m_buffer;
+};
