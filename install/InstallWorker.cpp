@@ -1,0 +1,132 @@
+#include "install/InstallWorker.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "install/InstallHost.h"
+#include "install/InstallOutcome.h"
+#include "install/Registration.h"
+#include "install/UnzipPackage.h"
+#include "support/LogFile.h"
+
+IInstallHost* g_pMainWnd = nullptr;
+
+namespace {
+
+// The run's records carry the window's source name, as the window itself writes them.
+const char kLogSource[] = ".\\MainWnd";
+const int kUnzipFailedLine = 457;
+const int kNoDesktopLine = 509;
+
+const WORD kPayloadResourceId = 109;
+const wchar_t kPayloadResourceType[] = L"ZIPINSTALL";
+
+// The run's private copy of the payload. It lives in its own pages rather than on the heap:
+// the window may end this thread with TerminateThread at any moment, and a thread killed
+// while holding the heap lock would stall the teardown that follows.
+class CPayloadCopy {
+public:
+    CPayloadCopy() : m_pData(nullptr), m_nSize(0) {}
+    ~CPayloadCopy() { Release(); }
+    CPayloadCopy(const CPayloadCopy&) = delete;
+    CPayloadCopy& operator=(const CPayloadCopy&) = delete;
+
+    bool Assign(const void* source, DWORD size)
+    {
+        Release();
+        m_pData = ::VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        if (!m_pData) return false;
+        ::CopyMemory(m_pData, source, size);
+        m_nSize = size;
+        return true;
+    }
+    void Release()
+    {
+        if (m_pData) ::VirtualFree(m_pData, 0, MEM_RELEASE);
+        m_pData = nullptr;
+        m_nSize = 0;
+    }
+    const void* Data() const { return m_pData; }
+    DWORD Size() const { return m_nSize; }
+
+private:
+    void* m_pData;
+    DWORD m_nSize;
+};
+
+}  // namespace
+
+void InstallThreadProc(void* /*param*/)
+{
+    IInstallHost* host = g_pMainWnd;
+    // The window starts runs only while it exists; without it there is nobody to tell.
+    if (!host) return;
+
+    const HWND window = host->GetInstallWindow();
+    const std::wstring folder = host->GetInstallPath();
+    const bool desktopOption = host->IsDesktopOptionSelected();
+    const bool startMenuOption = host->IsStartMenuOptionSelected();
+
+    if (folder.empty()) {
+        PostInstallFailed(window, INSTALL_ERR_NO_PATH, 0);
+        return;
+    }
+
+    const HINSTANCE instance = host->GetInstallInstance();
+    const HRSRC resource =
+        ::FindResourceW(instance, MAKEINTRESOURCEW(kPayloadResourceId), kPayloadResourceType);
+    if (!resource) {
+        PostInstallFailed(window, INSTALL_ERR_NO_RESOURCE, 0);
+        return;
+    }
+    const HGLOBAL loaded = ::LoadResource(instance, resource);
+    if (!loaded) {
+        PostInstallFailed(window, INSTALL_ERR_LOAD_RESOURCE, 0);
+        return;
+    }
+    const DWORD size = ::SizeofResource(instance, resource);
+    if (size == 0) {
+        PostInstallFailed(window, INSTALL_ERR_RESOURCE_SIZE, 0);
+        return;
+    }
+    // A loaded resource whose bytes cannot be reached is as good as not loaded.
+    const void* bytes = ::LockResource(loaded);
+    if (!bytes) {
+        PostInstallFailed(window, INSTALL_ERR_LOAD_RESOURCE, 0);
+        return;
+    }
+
+    {
+        CPayloadCopy payload;
+        // Without room for the copy the archive is read where the resource lies.
+        const bool copied = payload.Assign(bytes, size);
+        long error = 0;
+        CUnzipPackage unzip;
+        if (!unzip.UnzipFromMemory(copied ? payload.Data() : bytes, size, folder, error)) {
+            g_LogFile.WriteLog(kLogSource, kUnzipFailedLine, L"安装包解压失败,err=%ld", error);
+            PostInstallFailed(window, INSTALL_ERR_UNZIP, error);
+            return;
+        }
+    }
+
+    WriteChannelSettings(folder);
+
+    const std::wstring program = folder + L"\\" + L"kavro.exe";
+    std::wstring desktopLink;
+    if (desktopOption) {
+        desktopLink = LookupDesktopFolder();
+        if (desktopLink.empty()) {
+            g_LogFile.WriteLogText(kLogSource, kNoDesktopLine, L"获取桌面路径失败");
+        } else {
+            desktopLink += L"\\Kavro.lnk";
+            CreateShortcut(program, desktopLink);
+        }
+    }
+
+    if (startMenuOption) CreateStartMenuShortcuts(program, folder + L"\\unins000.exe");
+
+    WriteUninstallEntry(folder, program, desktopLink);
+
+    PostInstallDone(window);
+}

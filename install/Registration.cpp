@@ -1,0 +1,146 @@
+#include "install/Registration.h"
+
+#include <objbase.h>
+#include <objidl.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <cwchar>
+
+#include "support/Handles.h"
+#include "support/SystemHelpers.h"
+
+namespace {
+
+const SpecialFolderLookup kRealLookup = {&GetDesktopFolder, &GetStartMenuFolder};
+SpecialFolderLookup g_lookup = kRealLookup;
+
+// A path the shell wrote into a buffer of 1,024 characters; the last one stays a zero.
+const int kShellPathChars = 1024;
+
+// An item list from the shell, freed with the allocator it came from.
+class CShellItemList {
+public:
+    explicit CShellItemList(IMalloc* allocator) : m_pMalloc(allocator), m_pidl(nullptr) {}
+    ~CShellItemList()
+    {
+        if (m_pidl) m_pMalloc->Free(m_pidl);
+    }
+    CShellItemList(const CShellItemList&) = delete;
+    CShellItemList& operator=(const CShellItemList&) = delete;
+
+    LPITEMIDLIST* Put() { return &m_pidl; }
+    LPCITEMIDLIST Get() const { return m_pidl; }
+
+private:
+    IMalloc* m_pMalloc;
+    LPITEMIDLIST m_pidl;
+};
+
+void WriteTextValue(const wchar_t* name, const std::wstring& text)
+{
+    // The byte count includes the terminating zero, so readers get a terminated string.
+    const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+    WriteRegValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY_PATH, name, REG_SZ,
+                  reinterpret_cast<const BYTE*>(text.c_str()), bytes);
+}
+
+}  // namespace
+
+bool CreateShortcut(const std::wstring& target, const std::wstring& linkPath)
+{
+    // The thread stays in its apartment afterwards; a second call finds it already there.
+    ::CoInitialize(nullptr);
+
+    CComPtr<IShellLinkW> link;
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                  link.PutVoid())) ||
+        !link) {
+        return false;
+    }
+    link->SetPath(target.c_str());
+
+    CComPtr<IPersistFile> file;
+    if (FAILED(link.QueryInterface(IID_IPersistFile, file)) || !file) return false;
+    file->Save(linkPath.c_str(), TRUE);
+    return true;
+}
+
+std::wstring GetDesktopFolder()
+{
+    CComPtr<IMalloc> allocator;
+    if (FAILED(::SHGetMalloc(allocator.Put())) || !allocator) return std::wstring();
+
+    CShellItemList desktop(allocator.Get());
+    if (FAILED(::SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, desktop.Put())) ||
+        !desktop.Get()) {
+        return std::wstring();
+    }
+    wchar_t path[kShellPathChars] = {};
+    if (!::SHGetPathFromIDListW(desktop.Get(), path)) return std::wstring();
+    path[kShellPathChars - 1] = L'\0';
+    return path;
+}
+
+bool GetStartMenuFolder(std::wstring& folder)
+{
+    wchar_t path[kShellPathChars] = {};
+    if (!::SHGetSpecialFolderPathW(nullptr, path, CSIDL_STARTMENU, FALSE)) return false;
+    path[kShellPathChars - 1] = L'\0';
+    folder = path;
+    return true;
+}
+
+SpecialFolderLookup SetSpecialFolderLookup(const SpecialFolderLookup& lookup)
+{
+    const SpecialFolderLookup previous = g_lookup;
+    g_lookup.desktopFolder = lookup.desktopFolder ? lookup.desktopFolder : kRealLookup.desktopFolder;
+    g_lookup.startMenuFolder =
+        lookup.startMenuFolder ? lookup.startMenuFolder : kRealLookup.startMenuFolder;
+    return previous;
+}
+
+std::wstring LookupDesktopFolder()
+{
+    return g_lookup.desktopFolder();
+}
+
+bool LookupStartMenuFolder(std::wstring& folder)
+{
+    return g_lookup.startMenuFolder(folder);
+}
+
+void WriteChannelSettings(const std::wstring& folder)
+{
+    WriteChannelSettings(folder, ParseDistributionTag(GetInstallerFilePath()));
+}
+
+void WriteChannelSettings(const std::wstring& folder, const DistributionNumbers& numbers)
+{
+    const std::wstring file = folder + L"\\channel.ini";
+    wchar_t agent[32] = {};
+    wchar_t channel[32] = {};
+    _snwprintf(agent, 31, L"%d", static_cast<int>(numbers.agent));
+    _snwprintf(channel, 31, L"%d", static_cast<int>(numbers.channel));
+    ::WritePrivateProfileStringW(L"config", L"agent", agent, file.c_str());
+    ::WritePrivateProfileStringW(L"config", L"channel", channel, file.c_str());
+}
+
+void CreateStartMenuShortcuts(const std::wstring& program, const std::wstring& uninstaller)
+{
+    std::wstring startMenu;
+    if (!LookupStartMenuFolder(startMenu)) return;
+    const std::wstring folder = startMenu + L"\\kavro";
+    if (!CreateDirectoryTree(folder)) return;
+    CreateShortcut(program, folder + L"\\Kavro.lnk");
+    CreateShortcut(uninstaller, folder + L"\\卸载Kavro.lnk");
+}
+
+void WriteUninstallEntry(const std::wstring& folder, const std::wstring& program,
+                         const std::wstring& desktopLink)
+{
+    WriteTextValue(L"DisplayName", L"kavro");
+    WriteTextValue(L"UninstallString", folder + L"\\unins000.exe");
+    WriteTextValue(L"DisplayIcon", program);
+    if (!desktopLink.empty()) WriteTextValue(L"DisplayShortcut", desktopLink);
+}
