@@ -1,0 +1,13 @@
+// Turns a stored item name into a relative path that stays inside the target folder.
+#pragma once
+
+#include <string>
+
+#include "ZipReader.h"
+
+typedef std::basic_string<ZipChar> ZipString;
+
+// Drops drive designators, leading separators and every parent step that would climb above
+// the folder; "dir/../file.txt" gives "file.txt", "/abs/x.txt" gives "abs/x.txt", "C:x.txt"
+// gives "x.txt", "../x" gives "x".
+ZipString SanitiseZipName(ZipString name);

@@ -1,0 +1,208 @@
+// The portable part of the reader: open, item information, finding and reading items.
+#include <cstring>
+#include <new>
+
+#include "ZipArchive.h"
+#include "ZipPlatform.h"
+
+ZipArchive::~ZipArchive() = default;
+
+namespace {
+
+void SetFileTimeValue(ZipFileTime& ft, uint64_t value) {
+    ft.dwLowDateTime = uint32_t(value);
+    ft.dwHighDateTime = uint32_t(value >> 32);
+}
+
+ZipArchive* Checked(HZIP hz) { return hz; }
+
+}  // namespace
+
+HZIP OpenZipFromMemory(const void* data, uint32_t size, const char* password) {
+    zipfmt::Directory dir;
+    if (!zipfmt::FindDirectory(static_cast<const uint8_t*>(data), size, dir)) return nullptr;
+    ZipArchive* za = new (std::nothrow) ZipArchive;
+    if (za == nullptr) return nullptr;
+    za->data = static_cast<const uint8_t*>(data);
+    za->size = size;
+    za->dir = dir;
+    if (password != nullptr) {
+        za->hasPassword = true;
+        za->password = password;
+    }
+    return za;
+}
+
+ZRESULT CloseZip(HZIP hz) {
+    if (hz == nullptr) return ZR_ARGS;
+    delete hz;
+    return ZR_OK;
+}
+
+bool ZipSeekEntry(ZipArchive& za, int index) {
+    if (index < 0 || uint32_t(index) >= za.dir.count) return false;
+    if (index == za.currentIndex) return true;
+    if (za.currentIndex < 0 || index < za.currentIndex) {
+        za.currentIndex = -1;
+        if (!zipfmt::ParseCentral(za.data, za.dir, za.dir.cdStart, za.current)) return false;
+        za.currentIndex = 0;
+    }
+    while (za.currentIndex < index) {
+        uint64_t next = uint64_t(za.current.offset) + za.current.TotalSize();
+        zipfmt::CentralEntry e;
+        if (next > za.dir.cdEnd || !zipfmt::ParseCentral(za.data, za.dir, uint32_t(next), e)) return false;
+        za.current = e;
+        ++za.currentIndex;
+    }
+    return true;
+}
+
+ZRESULT ZipFillEntry(ZipArchive& za, int index, ZIPENTRY& ze) {
+    const zipfmt::CentralEntry& e = za.current;
+    std::memset(&ze, 0, sizeof(ze));
+    ze.index = index;
+    ZipString name = SanitiseZipName(ZipNameToUtf16(reinterpret_cast<const char*>(e.name), e.nameLen));
+    std::memcpy(ze.name, name.data(), name.size() * sizeof(ZipChar));
+    ze.attr = zipfmt::MapAttributes(e.madeBy, e.extAttr);
+    uint64_t dos = ZipDosTimeToFileTime(e.dosDate, e.dosTime);
+    SetFileTimeValue(ze.mtime, dos);
+    SetFileTimeValue(ze.atime, dos);
+    SetFileTimeValue(ze.ctime, dos);
+    ze.comp_size = int32_t(e.compSize);
+    ze.unc_size = int32_t(e.uncSize);
+
+    zipfmt::LocalHeader lh;
+    zipfmt::LocalResult lr = zipfmt::ReadLocal(za.data, za.size, za.dir, e, lh);
+    if (lr == zipfmt::LocalResult::Unreadable && lh.extra == nullptr) return ZR_CORRUPT;
+    if (lh.extra != nullptr) {
+        // The local header's extra field holds every time that its flags announce.
+        zipfmt::UnixTimes t;
+        zipfmt::ReadUnixTimes(lh.extra, lh.extraLen, t);
+        if (t.hasModify) SetFileTimeValue(ze.mtime, zipfmt::UnixToFileTime(t.modify));
+        if (t.hasAccess) SetFileTimeValue(ze.atime, zipfmt::UnixToFileTime(t.access));
+        if (t.hasCreate) SetFileTimeValue(ze.ctime, zipfmt::UnixToFileTime(t.create));
+    }
+    return lr == zipfmt::LocalResult::Ok ? ZR_OK : ZR_CORRUPT;
+}
+
+ZRESULT GetZipItem(HZIP hz, int index, ZIPENTRY* ze) {
+    ZipArchive* za = Checked(hz);
+    if (za == nullptr || ze == nullptr) return ZR_ARGS;
+    if (index < -1 || (index >= 0 && uint32_t(index) >= za->dir.count)) return ZR_ARGS;
+    if (index == -1) {
+        std::memset(ze, 0, sizeof(*ze));
+        ze->index = int32_t(za->dir.count);
+        return ZR_OK;
+    }
+    if (index == za->lastIndex) {
+        *ze = za->lastEntry;
+        return za->lastResult;
+    }
+    if (!ZipSeekEntry(*za, index)) {
+        std::memset(ze, 0, sizeof(*ze));
+        ze->index = index;
+        return ZR_CORRUPT;
+    }
+    ZRESULT r = ZipFillEntry(*za, index, *ze);
+    za->lastIndex = index;
+    za->lastEntry = *ze;
+    za->lastResult = r;
+    return r;
+}
+
+namespace {
+
+bool SameName(const ZipChar* a, const ZipChar* b, bool ignoreCase) {
+    for (;; ++a, ++b) {
+        ZipChar x = *a, y = *b;
+        if (x == '\\') x = '/';
+        if (y == '\\') y = '/';
+        if (ignoreCase) {
+            if (x >= 'A' && x <= 'Z') x = ZipChar(x - 'A' + 'a');
+            if (y >= 'A' && y <= 'Z') y = ZipChar(y - 'A' + 'a');
+        }
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
+}
+
+}  // namespace
+
+ZRESULT FindZipItem(HZIP hz, const ZipChar* name, bool ignoreCase, int* index, ZIPENTRY* ze) {
+    ZipArchive* za = Checked(hz);
+    if (za == nullptr || name == nullptr || index == nullptr) return ZR_ARGS;
+    // Looked-up paths are sanitised like stored names, so "/bk/bg.png" finds "bk/bg.png".
+    ZipString wanted = SanitiseZipName(ZipString(name));
+    ZIPENTRY entry;
+    for (uint32_t i = 0; i < za->dir.count; ++i) {
+        ZRESULT r = GetZipItem(hz, int(i), &entry);
+        if (r != ZR_OK && r != ZR_CORRUPT) return r;
+        if (r == ZR_CORRUPT && !ZipSeekEntry(*za, int(i))) return ZR_NOTFOUND;
+        if (SameName(entry.name, wanted.c_str(), ignoreCase)) {
+            *index = int(i);
+            if (ze != nullptr) *ze = entry;
+            return ZR_OK;
+        }
+    }
+    *index = -1;
+    return ZR_NOTFOUND;
+}
+
+ZRESULT FindZipItemA(HZIP hz, const char* name, bool ignoreCase, int* index, ZIPENTRY* ze) {
+    if (name == nullptr) return ZR_ARGS;
+    ZipString wide = ZipNameToUtf16(name, std::strlen(name));
+    return FindZipItem(hz, wide.c_str(), ignoreCase, index, ze);
+}
+
+namespace {
+
+// Runs fn(chunk, length) over an item's data; stops at the first failure.
+template <typename Fn>
+ZRESULT ForEachChunk(ZipArchive& za, int index, Fn fn) {
+    if (index < 0 || uint32_t(index) >= za.dir.count) return ZR_ARGS;
+    if (!ZipSeekEntry(za, index)) return ZR_DATA;
+    if (za.current.uncSize == 0) return ZR_OK;
+    if (za.buffer.size() < ZIP_CHUNK) za.buffer.resize(ZIP_CHUNK);
+    if (!za.stream) za.stream.reset(new CZipItemStream);
+    CZipItemStream& stream = *za.stream;
+    stream.Open(za);
+    ZRESULT r = ZR_OK;
+    while (!stream.AtEnd()) {
+        uint32_t got = 0;
+        r = stream.Read(za.buffer.data(), ZIP_CHUNK, &got);
+        if (r != ZR_OK) break;
+        r = fn(za.buffer.data(), got);
+        if (r != ZR_OK) break;
+    }
+    stream.Close();
+    return r;
+}
+
+}  // namespace
+
+ZRESULT ReadZipItem(HZIP hz, int index, std::vector<unsigned char>& out) {
+    ZipArchive* za = Checked(hz);
+    out.clear();
+    if (za == nullptr) return ZR_ARGS;
+    return ForEachChunk(*za, index, [&out](const uint8_t* chunk, uint32_t n) {
+        out.insert(out.end(), chunk, chunk + n);
+        return ZR_OK;
+    });
+}
+
+ZRESULT UnzipItemToMemory(HZIP hz, int index, void* buffer, uint32_t size, uint32_t* written) {
+    ZipArchive* za = Checked(hz);
+    if (written != nullptr) *written = 0;
+    if (za == nullptr || (buffer == nullptr && size > 0)) return ZR_ARGS;
+    if (index < 0 || uint32_t(index) >= za->dir.count) return ZR_ARGS;
+    if (!ZipSeekEntry(*za, index)) return ZR_DATA;
+    if (za->current.uncSize > size) return ZR_MEMSIZE;
+    uint32_t at = 0;
+    ZRESULT r = ForEachChunk(*za, index, [&](const uint8_t* chunk, uint32_t n) {
+        std::memcpy(static_cast<uint8_t*>(buffer) + at, chunk, n);
+        at += n;
+        return ZR_OK;
+    });
+    if (written != nullptr) *written = at;
+    return r;
+}
