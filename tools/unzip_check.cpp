@@ -1,0 +1,55 @@
+// unzip-check ARCHIVE FOLDER [PASSWORD]
+// Runs the installer's extraction on an archive file and prints its error number (0 when every
+// item was unpacked). Exit code 0 on success, 1 on failure, 2 on a usage or read error.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "UnzipPackage.h"
+
+namespace {
+
+bool ReadWholeFile(const wchar_t* path, std::vector<char>& out) {
+    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size;
+    bool ok = GetFileSizeEx(h, &size) && size.QuadPart < 0x7fffffff;
+    if (ok) {
+        out.resize(size_t(size.QuadPart));
+        DWORD done = 0;
+        ok = out.empty() || (ReadFile(h, out.data(), DWORD(out.size()), &done, nullptr) && done == out.size());
+    }
+    CloseHandle(h);
+    return ok;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "usage: unzip-check ARCHIVE FOLDER [PASSWORD]\n");
+        return 2;
+    }
+    std::vector<char> archive;
+    if (!ReadWholeFile(argv[1], archive)) {
+        std::fprintf(stderr, "unzip-check: cannot read the archive\n");
+        return 2;
+    }
+    std::string password;
+    if (argc == 4) {
+        int n = WideCharToMultiByte(CP_ACP, 0, argv[3], -1, nullptr, 0, nullptr, nullptr);
+        if (n > 0) {
+            password.resize(size_t(n));
+            WideCharToMultiByte(CP_ACP, 0, argv[3], -1, &password[0], n, nullptr, nullptr);
+            password.resize(size_t(n - 1));
+        }
+    }
+    CUnzipPackage unzip;
+    long error = 0;
+    bool ok = unzip.UnzipFromMemory(archive.empty() ? nullptr : archive.data(), DWORD(archive.size()), argv[2],
+                                    error, argc == 4 ? password.c_str() : nullptr);
+    std::printf("%ld\n", ok ? 0L : error);
+    return ok ? 0 : 1;
+}
