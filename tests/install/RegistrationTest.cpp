@@ -1,0 +1,129 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "InstallTestSupport.h"
+#include "install/Registration.h"
+
+namespace {
+
+TEST(Shortcut, LinkResolvesToItsTargetAndIsReplaced)
+{
+    CTempFolder folder(L"link");
+    const std::wstring first = folder.Path() + L"\\first.exe";
+    const std::wstring second = folder.Path() + L"\\第二 程序.exe";
+    ASSERT_TRUE(WriteFileBytes(first, "MZ"));
+    ASSERT_TRUE(WriteFileBytes(second, "MZ"));
+    const std::wstring link = folder.Path() + L"\\卸载Kavro.lnk";
+
+    EXPECT_TRUE(CreateShortcut(first, link));
+    EXPECT_EQ(first, ResolveShortcut(link));
+
+    EXPECT_TRUE(CreateShortcut(second, link));
+    EXPECT_EQ(second, ResolveShortcut(link));
+
+    // Exactly the one link file: replaced in place, not duplicated.
+    int files = 0;
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((folder.Path() + L"\\*.lnk").c_str(), &data);
+    ASSERT_NE(INVALID_HANDLE_VALUE, find);
+    do {
+        ++files;
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    EXPECT_EQ(1, files);
+}
+
+TEST(Shortcut, DesktopAndStartMenuFoldersComeFromTheShell)
+{
+    const std::wstring desktop = GetDesktopFolder();
+    ASSERT_FALSE(desktop.empty());
+    EXPECT_EQ(DesktopLinkPath(), desktop + L"\\Kavro.lnk");
+    EXPECT_TRUE(DirectoryExists(desktop));
+
+    std::wstring startMenu;
+    ASSERT_TRUE(GetStartMenuFolder(startMenu));
+    EXPECT_EQ(StartMenuKavroFolder(), startMenu + L"\\kavro");
+}
+
+std::wstring g_fakeStartMenu;
+bool FakeStartMenu(std::wstring& folder)
+{
+    folder = g_fakeStartMenu;
+    return true;
+}
+bool NoStartMenu(std::wstring&)
+{
+    return false;
+}
+
+TEST(Shortcut, StartMenuFolderIsCreatedWithBothLinks)
+{
+    CTempFolder folder(L"startmenu");
+    g_fakeStartMenu = folder.Path() + L"\\Start Menu";  // missing: the tree is created
+    const SpecialFolderLookup previous = SetSpecialFolderLookup({nullptr, &FakeStartMenu});
+
+    CreateStartMenuShortcuts(L"D:\\Kavro\\kavro.exe", L"D:\\Kavro\\unins000.exe");
+    SetSpecialFolderLookup(previous);
+
+    EXPECT_EQ(L"D:\\Kavro\\kavro.exe", ResolveShortcut(g_fakeStartMenu + L"\\kavro\\Kavro.lnk"));
+    EXPECT_EQ(L"D:\\Kavro\\unins000.exe", ResolveShortcut(g_fakeStartMenu + L"\\kavro\\卸载Kavro.lnk"));
+}
+
+TEST(Shortcut, NoStartMenuFolderMeansNoLinks)
+{
+    RemoveInstalledShortcuts();
+    CTempFolder folder(L"nostartmenu");
+    // The Start Menu folder cannot be created under a file of that name.
+    ASSERT_TRUE(WriteFileBytes(folder.Path() + L"\\file", "x"));
+    const std::wstring blocked = folder.Path() + L"\\file\\Start Menu";
+    SpecialFolderLookup previous = SetSpecialFolderLookup({nullptr, &NoStartMenu});
+    CreateStartMenuShortcuts(L"D:\\kavro.exe", L"D:\\unins000.exe");
+    SetSpecialFolderLookup(previous);
+    EXPECT_FALSE(DirectoryExists(StartMenuKavroFolder()));
+
+    g_fakeStartMenu = blocked;
+    previous = SetSpecialFolderLookup({nullptr, &FakeStartMenu});
+    CreateStartMenuShortcuts(L"D:\\kavro.exe", L"D:\\unins000.exe");
+    SetSpecialFolderLookup(previous);
+    EXPECT_FALSE(FileExists(blocked + L"\\kavro\\Kavro.lnk"));
+    EXPECT_FALSE(DirectoryExists(blocked));
+}
+
+class UninstallEntry : public testing::Test {
+protected:
+    void SetUp() override { DeleteUninstallKey(); }
+    void TearDown() override { DeleteUninstallKey(); }
+
+    void ExpectText(const wchar_t* name, const std::wstring& text)
+    {
+        RegistryValue value;
+        ASSERT_TRUE(ReadUninstallValue(name, value)) << testing::PrintToString(std::wstring(name));
+        EXPECT_EQ(static_cast<DWORD>(REG_SZ), value.type);
+        EXPECT_EQ((text.size() + 1) * 2, value.data.size());
+        EXPECT_EQ(TextBytesWithZero(text), value.data);
+    }
+};
+
+TEST_F(UninstallEntry, ValuesAreTextWithTheirTerminatingZero)
+{
+    WriteUninstallEntry(L"E:\\产品", L"E:\\产品\\kavro.exe", L"C:\\Desktop\\Kavro.lnk");
+    EXPECT_EQ(4u, CountUninstallValues());
+    ExpectText(L"DisplayName", L"kavro");
+    ExpectText(L"UninstallString", L"E:\\产品\\unins000.exe");
+    ExpectText(L"DisplayIcon", L"E:\\产品\\kavro.exe");
+    ExpectText(L"DisplayShortcut", L"C:\\Desktop\\Kavro.lnk");
+}
+
+TEST_F(UninstallEntry, NoDesktopLinkNoDisplayShortcut)
+{
+    WriteUninstallEntry(L"E:\\p", L"E:\\p\\kavro.exe", L"");
+    EXPECT_EQ(3u, CountUninstallValues());
+    RegistryValue value;
+    EXPECT_FALSE(ReadUninstallValue(L"DisplayShortcut", value));
+    ExpectText(L"DisplayIcon", L"E:\\p\\kavro.exe");
+}
+
+}  // namespace
