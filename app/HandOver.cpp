@@ -1,0 +1,14 @@
+#include "HandOver.h"
+
+const wchar_t kMainWindowClass[] = L"CMainWnd";
+const wchar_t kMainWindowTitle[] = L"安装向导-Kavro加速器";
+
+HWND FindRunningInstallerWindow() {
+    return ::FindWindowW(kMainWindowClass, kMainWindowTitle);
+}
+
+void BringInstallerWindowToFront(HWND window) {
+    ::ShowWindow(window, SW_RESTORE);
+    ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}

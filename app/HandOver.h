@@ -1,0 +1,16 @@
+// A second copy of the installer hands over to the first one: it brings the first copy's
+// main window back (also from hidden or minimised) in front of the other windows.
+#pragma once
+
+#include <windows.h>
+
+// Window class and title of the installer's main window.
+extern const wchar_t kMainWindowClass[];
+extern const wchar_t kMainWindowTitle[];
+
+// The running installer's main window, or null. Message boxes carry the same title under
+// other class names, so only a main window matches.
+HWND FindRunningInstallerWindow();
+
+// Restores the window and raises it in front without leaving it topmost.
+void BringInstallerWindowToFront(HWND window);

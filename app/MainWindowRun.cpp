@@ -1,0 +1,25 @@
+#include "app/MainWindowRun.h"
+
+#include <objbase.h>
+
+#include <memory>
+
+#include "app/TeardownWatchdog.h"
+#include "ui/MainWnd.h"
+#include "ui/WindowTexts.h"
+
+bool RunMainWindow(HINSTANCE hInstance, CTeardownWatchdog& watchdog) {
+    std::unique_ptr<CMainWnd> window(new CMainWnd(hInstance));
+    window->Create(nullptr, kWindowTitle, WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                   0, 0, 0);
+    window->CenterWindow();
+    window->ShowModal();
+
+    const bool abandoned = window->IsInstallRunning();
+    // Armed while the worker still runs, so that nothing it holds can keep the watchdog from
+    // starting.
+    if (abandoned) watchdog.Arm(kAbandonedTeardownLimitMs, 0);
+    ::CoUninitialize();
+    window.reset();
+    return abandoned;
+}

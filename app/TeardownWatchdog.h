@@ -1,0 +1,37 @@
+// The teardown after an abandoned install. The install worker is ended by TerminateThread
+// wherever it stands, possibly while it holds the heap lock, a stream lock or the loader lock;
+// anything the main thread does afterwards may then block for ever. The process must end all
+// the same, with exit code 0, so a watchdog thread ends it if the teardown stalls, and the
+// teardown itself ends with TerminateProcess, which takes no user-mode lock.
+#pragma once
+
+#include <windows.h>
+
+class CTeardownWatchdog {
+public:
+    CTeardownWatchdog();
+    ~CTeardownWatchdog();
+
+    CTeardownWatchdog(const CTeardownWatchdog&) = delete;
+    CTeardownWatchdog& operator=(const CTeardownWatchdog&) = delete;
+
+    // Starts the watchdog: after timeoutMs it ends the process with exitCode unless Disarm
+    // came first. Returns once the watchdog thread runs its own code, so that a lock held by a
+    // thread ended later cannot keep it from starting. False when no thread could be made.
+    bool Arm(DWORD timeoutMs, UINT exitCode);
+    // Lets the process live on (tests); the thread ends.
+    void Disarm();
+
+private:
+    static DWORD WINAPI Watch(void* self);
+
+    HANDLE m_hReady;
+    HANDLE m_hDisarm;
+    HANDLE m_hThread;
+    DWORD m_dwTimeoutMs;
+    UINT m_uExitCode;
+};
+
+// Ends the current process at once with exitCode, without running any exit code of the run-time
+// library or the DLLs (which could wait on a lock of an ended thread).
+[[noreturn]] void EndProcessImmediately(UINT exitCode);

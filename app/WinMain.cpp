@@ -1,0 +1,49 @@
+// The installer's entry point: start-up, the single-instance hand-over, the main window's run
+// and the teardown. The exit code is 0 on every path.
+#include <windows.h>
+#include <objbase.h>
+
+#include "SkinConfig.h"
+#include "app/DllSearch.h"
+#include "app/HandOver.h"
+#include "app/MainWindowRun.h"
+#include "app/ModuleDirectory.h"
+#include "app/SingleInstanceGuard.h"
+#include "app/SkinArchive.h"
+#include "app/TeardownWatchdog.h"
+#include "support/LogFile.h"
+#include "toolkit/Toolkit.h"
+
+int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*lpCmdLine*/,
+                    int /*nCmdShow*/) {
+    // Before anything can load a library: no DLL from the installer's folder or the current
+    // directory.
+    RestrictDllSearchToSystemFolder();
+
+    g_strModuleDir = GetModuleDirectory(nullptr);
+    g_LogFile.SetLogFile(g_strModuleDir + L"\\log.txt", 1024);
+
+    if (FAILED(::CoInitialize(nullptr))) return 0;
+
+    CPaintManagerUI::SetInstance(hInstance);
+    if (!LoadSkinArchive(SKIN_PASSWORD_TEXT)) {
+        ::CoUninitialize();
+        return 0;
+    }
+
+    CSingleInstanceGuard guard(kSingleInstanceName);
+    if (guard.AlreadyExists()) {
+        if (HWND running = FindRunningInstallerWindow()) {
+            BringInstallerWindowToFront(running);
+            guard.Close();
+            ::CoUninitialize();
+            return 0;
+        }
+    }
+
+    CTeardownWatchdog watchdog;
+    const bool abandoned = RunMainWindow(hInstance, watchdog);
+    guard.Close();
+    if (abandoned) EndProcessImmediately(0);
+    return 0;
+}

@@ -1,0 +1,341 @@
+#include "ui/MainWnd.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+#include <windowsx.h>
+
+#include "install/InstallOutcome.h"
+#include "toolkit/WindowGeometry.h"
+#include "install/InstallWorker.h"
+#include "support/SystemHelpers.h"
+#include "ui/InstallLocation.h"
+#include "ui/MessageBoxWnd.h"
+#include "ui/ProgressModel.h"
+#include "ui/WindowTexts.h"
+
+// The installer's own directory, fixed by the entry point before any window exists.
+extern std::wstring g_strModuleDir;
+
+namespace {
+const wchar_t kUninstallKey[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kavro加速器";
+const wchar_t kProductExe[] = L"kavro.exe";
+const UINT kIconResource = 101;
+const UINT kBrowseFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_EDITBOX |
+                          BIF_NEWDIALOGSTYLE;
+static_assert(kBrowseFlags == 0x53, "folder browser flags");
+}  // namespace
+
+CMainWnd::CMainWnd(HINSTANCE hInstance) : m_hInstance(hInstance) {
+    g_pMainWnd = this;
+}
+
+CMainWnd::~CMainWnd() {
+    m_threads.TerminateAllThreads();
+    m_hInstance = nullptr;
+    g_pMainWnd = nullptr;
+}
+
+LPCWSTR CMainWnd::GetWindowClassName() const {
+    return L"CMainWnd";
+}
+
+UINT CMainWnd::GetClassStyle() const {
+    return CS_DBLCLKS;
+}
+
+HWND CMainWnd::GetInstallWindow() {
+    return GetHWND();
+}
+
+HINSTANCE CMainWnd::GetInstallInstance() {
+    return m_hInstance;
+}
+
+std::wstring CMainWnd::GetInstallPath() {
+    return m_strInstallPath;
+}
+
+bool CMainWnd::IsDesktopOptionSelected() {
+    return m_bDesktopSelected;
+}
+
+bool CMainWnd::IsStartMenuOptionSelected() {
+    return m_bStartMenuSelected;
+}
+
+LRESULT CMainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    BOOL bHandled = TRUE;
+    switch (uMsg) {
+    case WM_CREATE:
+        result = OnCreate();
+        break;
+    case WM_SIZE:
+        result = OnSize(uMsg, wParam, lParam, bHandled);
+        break;
+    case WM_NCCALCSIZE:
+    case WM_NCPAINT:
+        break;
+    case WM_NCHITTEST:
+        result = OnNcHitTest(lParam);
+        break;
+    case WM_NCACTIVATE:
+        result = TRUE;
+        break;
+    case WM_KEYDOWN:
+        result = OnKeyDown(wParam, bHandled);
+        break;
+    case WM_SYSCOMMAND:
+        result = OnSysCommand(wParam, bHandled);
+        break;
+    case WM_INSTALL_DONE:
+        OnInstallDone();
+        break;
+    case WM_INSTALL_FAILED:
+        OnInstallFailed(static_cast<long>(wParam), static_cast<long>(lParam));
+        break;
+    default:
+        bHandled = FALSE;
+        break;
+    }
+    if (bHandled) return result;
+    if (m_pm.MessageHandler(uMsg, wParam, lParam, result)) return result;
+    return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+}
+
+LRESULT CMainWnd::OnCreate() {
+    LONG_PTR style = ::GetWindowLongPtrW(GetHWND(), GWL_STYLE);
+    style &= ~static_cast<LONG_PTR>(WS_THICKFRAME);
+    style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    ::SetWindowLongPtrW(GetHWND(), GWL_STYLE, style);
+
+    m_pm.Init(GetHWND());
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(L"main.xml", nullptr, &m_pm);
+    m_pm.AttachDialog(root);
+    m_pm.AddNotifier(this);
+    return 0;
+}
+
+LRESULT CMainWnd::OnSize(UINT /*uMsg*/, WPARAM /*wParam*/, LPARAM /*lParam*/, BOOL& bHandled) {
+    const SIZE corner = m_pm.GetRoundCorner();
+    if (!::IsIconic(GetHWND()) && (corner.cx != 0 || corner.cy != 0)) {
+        RECT rc = {};
+        ::GetWindowRect(GetHWND(), &rc);
+        ::OffsetRect(&rc, -rc.left, -rc.top);
+        rc.right++;
+        rc.bottom++;
+        HRGN region = ::CreateRoundRectRgn(rc.left, rc.top, rc.right, rc.bottom, corner.cx,
+                                           corner.cy);
+        // The system owns the region from here on.
+        if (region) ::SetWindowRgn(GetHWND(), region, TRUE);
+    }
+    bHandled = FALSE;
+    return 0;
+}
+
+LRESULT CMainWnd::OnNcHitTest(LPARAM lParam) {
+    POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ::ScreenToClient(GetHWND(), &pt);
+    RECT client = {};
+    ::GetClientRect(GetHWND(), &client);
+    if (IsInCaptionBand(client, m_pm.GetCaptionRect(), pt)) {
+        CControlUI* control = m_pm.FindControl(pt);
+        if (control && wcscmp(control->GetClass(), L"Button") != 0 &&
+            wcscmp(control->GetClass(), L"Option") != 0 &&
+            wcscmp(control->GetClass(), L"Combo") != 0)
+            return HTCAPTION;
+    }
+    return HTCLIENT;
+}
+
+LRESULT CMainWnd::OnKeyDown(WPARAM wParam, BOOL& bHandled) {
+    if (wParam != VK_RETURN) {
+        bHandled = FALSE;
+        return 0;
+    }
+    CControlUI* focus = m_pm.GetFocus();
+    if (!focus || (focus->GetName() != L"start_install_btn" && focus->GetName() != L"path_edit")) {
+        bHandled = FALSE;
+        return 0;
+    }
+    if (m_pPathEdit && !m_pPathEdit->GetText().empty()) StartInstall();
+    return 0;
+}
+
+LRESULT CMainWnd::OnSysCommand(WPARAM wParam, BOOL& bHandled) {
+    const WPARAM command = wParam & 0xFFF0;
+    if (command == SC_CLOSE) {
+        // The system close only hides the window: an install in progress goes on, and a
+        // second start of the installer shows the window again.
+        ::ShowWindow(GetHWND(), SW_HIDE);
+        return 0;
+    }
+    if (command == SC_KEYMENU) return 0;
+    bHandled = FALSE;
+    return 0;
+}
+
+void CMainWnd::Notify(TNotifyUI& msg) {
+    if (msg.sType == L"windowinit") {
+        OnWindowInit();
+        return;
+    }
+    if (!msg.pSender) return;
+    const std::wstring& name = msg.pSender->GetName();
+    if (msg.sType == L"click") {
+        if (name == L"close_btn")
+            OnCloseRequest();
+        else if (name == L"min_btn")
+            ::ShowWindow(GetHWND(), SW_MINIMIZE);
+        else if (name == L"selected_path_btn")
+            BrowseInstallFolder();
+        else if (name == L"start_install_btn")
+            StartInstall();
+        else if (name == L"start_exe_btn")
+            StartInstalledProgram();
+    } else if (msg.sType == L"textchanged") {
+        if (name == L"path_edit") msg.pSender->SetToolTip(msg.pSender->GetText());
+    } else if (msg.sType == L"timer") {
+        if (m_pProgress && msg.pSender == m_pProgress) OnProgressTick();
+    }
+}
+
+void CMainWnd::OnWindowInit() {
+    SetIcon(kIconResource);
+    ::SetForegroundWindow(GetHWND());
+    ::BringWindowToTop(GetHWND());
+    if (RefuseWhileProductRuns()) return;
+    if (RefuseFavoritesLocation()) return;
+    m_pTab = m_pm.FindControlAs<CTabLayoutUI>(L"childpage_tab");
+    m_pProgress = m_pm.FindControl(L"progress_val");
+    FillDefaultInstallFolder();
+}
+
+bool CMainWnd::RefuseWhileProductRuns() {
+    if (FindProcessByName(kProductExe, false) == static_cast<DWORD>(-1)) return false;
+    ShowMessageBoxSuccess(GetHWND(), kTextProductRunning, kOkCaption, kCancelCaption);
+    CloseWindow();
+    return true;
+}
+
+bool CMainWnd::RefuseFavoritesLocation() {
+    if (!IsFavoritesLocation(g_strModuleDir)) return false;
+    ShowMessageBoxError(GetHWND(), kTextRunFromFavorites, kOkCaption, kCancelCaption);
+    CloseWindow();
+    return true;
+}
+
+void CMainWnd::FillDefaultInstallFolder() {
+    std::wstring uninstallString;
+    const bool found =
+        ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", REG_SZ, uninstallString);
+    wchar_t systemDirectory[256] = {};
+    ::GetSystemDirectoryW(systemDirectory, 255);
+    const std::wstring folder = ChooseDefaultInstallFolder(found, uninstallString, systemDirectory);
+    m_pPathEdit = m_pm.FindControlAs<CEditUI>(L"path_edit");
+    SetInstallFolderText(folder);
+}
+
+void CMainWnd::SetInstallFolderText(const std::wstring& folder) {
+    if (!m_pPathEdit) return;
+    m_pPathEdit->SetText(folder);
+    m_pPathEdit->SetToolTip(folder);
+}
+
+void CMainWnd::BrowseInstallFolder() {
+    BROWSEINFOW info = {};
+    info.hwndOwner = nullptr;
+    info.pidlRoot = nullptr;
+    info.lpszTitle = kTextBrowseTitle;
+    info.ulFlags = kBrowseFlags;
+    wchar_t path[512] = {};
+    if (PIDLIST_ABSOLUTE item = ::SHBrowseForFolderW(&info)) {
+        ::SHGetPathFromIDListW(item, path);
+        ::CoTaskMemFree(item);
+    }
+    if (path[0] == L'\0') return;
+    SetInstallFolderText(AppendProductFolder(path));
+}
+
+bool CMainWnd::CheckInstallDrive(const std::wstring& folder) {
+    const std::wstring drive = DriveComponent(folder);
+    if (!drive.empty() && PathExists(drive.c_str())) return true;
+    ShowMessageBoxError(GetHWND(), kTextDriveMissing, kOkCaption, kCancelCaption);
+    return false;
+}
+
+void CMainWnd::StartInstall() {
+    // The focus can stay on a control of the hidden setup page; a second worker would unpack
+    // into the same folder at the same time and report twice.
+    if (m_bInstallRunning) return;
+    const std::wstring folder = m_pPathEdit ? m_pPathEdit->GetText() : std::wstring();
+    if (!CheckInstallDrive(folder)) return;
+
+    SetProgressRight(ProgressFraction(kProgressStartTag));
+    if (m_pProgress) {
+        m_pm.SetTimer(m_pProgress, kProgressTimerId, kProgressIntervalMs);
+        m_pProgress->SetTag(kProgressStartTag);
+    }
+    if (m_pTab) m_pTab->SelectItem(kProgressPage);
+
+    m_strInstallPath = folder;
+    COptionUI* desktop = m_pm.FindControlAs<COptionUI>(L"desktop_opt");
+    COptionUI* startMenu = m_pm.FindControlAs<COptionUI>(L"start_menu_opt");
+    m_bDesktopSelected = desktop && desktop->IsSelected();
+    m_bStartMenuSelected = startMenu && startMenu->IsSelected();
+    m_bInstallRunning = true;
+    m_threads.StartThread(&InstallThreadProc, nullptr);
+}
+
+void CMainWnd::OnProgressTick() {
+    const ProgressTick tick = NextProgressTick(static_cast<int>(m_pProgress->GetTag()));
+    if (tick.bStop) {
+        m_pm.KillTimer(m_pProgress);
+        return;
+    }
+    m_pProgress->SetTag(static_cast<UINT_PTR>(tick.nTag));
+    SetProgressRight(tick.fRight);
+}
+
+void CMainWnd::SetProgressRight(float right) {
+    if (m_pProgress) m_pProgress->SetRelativePos(0.0f, 0.0f, right, 1.0f);
+}
+
+void CMainWnd::OnInstallDone() {
+    m_bInstallRunning = false;
+    if (m_pTab) m_pTab->SelectItem(kFinishedPage);
+    if (m_pProgress) m_pm.KillTimer(m_pProgress);
+    SetProgressRight(1.0f);
+}
+
+void CMainWnd::OnInstallFailed(long code, long detail) {
+    m_bInstallRunning = false;
+    const std::wstring text = GetInstallFailureText(code, detail);
+    LogInstallFailure(code, detail);
+    if (m_pTab) m_pTab->SelectItem(kSetupPage);
+    if (m_pProgress) m_pm.KillTimer(m_pProgress);
+    SetProgressRight(ProgressFraction(kProgressStartTag));
+    ShowMessageBoxError(GetHWND(), text, kOkCaption, kCancelCaption);
+}
+
+void CMainWnd::OnCloseRequest() {
+    if (m_pTab && m_pTab->GetCurSel() == kFinishedPage) {
+        CloseWindow();
+        return;
+    }
+    if (ShowMessageBoxError(GetHWND(), kTextCloseUnfinished, kOkCaption, kCancelCaption) == IDOK)
+        CloseWindow();
+}
+
+void CMainWnd::StartInstalledProgram() {
+    const std::wstring folder = m_pPathEdit ? m_pPathEdit->GetText() : std::wstring();
+    const std::wstring program = folder + L"\\" + kProductExe;
+    ::ShellExecuteW(nullptr, L"open", program.c_str(), L"-install", L"", SW_SHOWNORMAL);
+    CloseWindow();
+}
+
+void CMainWnd::CloseWindow() {
+    if (::IsWindow(GetHWND())) Close(0);
+}

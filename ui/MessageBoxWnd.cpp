@@ -1,0 +1,124 @@
+#include "ui/MessageBoxWnd.h"
+
+#include <windowsx.h>
+
+#include "toolkit/WindowGeometry.h"
+#include "ui/WindowTexts.h"
+
+static_assert(kErrorBoxStyle == 0x96CF0000, "error box style");
+static_assert(kSuccessBoxStyle == 0x16000000, "success box style");
+
+CSkinnedMessageBox::CSkinnedMessageBox(const std::wstring& text, const std::wstring& okCaption,
+                                       const std::wstring& cancelCaption)
+    : m_strText(text), m_strOkCaption(okCaption), m_strCancelCaption(cancelCaption) {}
+
+UINT CSkinnedMessageBox::ShowModalBox(HWND owner, DWORD style) {
+    Create(owner, kWindowTitle, style, 0, 0, 0, 0, 0);
+    if (!GetHWND()) return 0;
+    return ShowModal();
+}
+
+UINT CSkinnedMessageBox::GetClassStyle() const {
+    return CS_DBLCLKS;
+}
+
+LRESULT CSkinnedMessageBox::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    switch (uMsg) {
+    case WM_CREATE:
+        return OnCreate();
+    case WM_NCCALCSIZE:
+    case WM_NCPAINT:
+    case WM_NCACTIVATE:
+    case WM_NCLBUTTONDBLCLK:
+        return 0;
+    case WM_NCHITTEST:
+        return OnNcHitTest(lParam);
+    case WM_SYSCOMMAND: {
+        const WPARAM command = wParam & 0xFFF0;
+        if (command == SC_CLOSE) {
+            Close(0);
+            return 0;
+        }
+        if (command == SC_KEYMENU) return 0;
+        break;
+    }
+    default:
+        break;
+    }
+    LRESULT result = 0;
+    if (m_pm.MessageHandler(uMsg, wParam, lParam, result)) return result;
+    return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+}
+
+LRESULT CSkinnedMessageBox::OnCreate() {
+    const LONG_PTR style = ::GetWindowLongPtrW(GetHWND(), GWL_STYLE);
+    ::SetWindowLongPtrW(GetHWND(), GWL_STYLE, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+    m_pm.Init(GetHWND());
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(GetLayoutFile(), nullptr, &m_pm);
+    m_pm.AttachDialog(root);
+    m_pm.AddNotifier(this);
+    return 0;
+}
+
+LRESULT CSkinnedMessageBox::OnNcHitTest(LPARAM lParam) {
+    POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ::ScreenToClient(GetHWND(), &pt);
+    RECT client = {};
+    ::GetClientRect(GetHWND(), &client);
+    if (IsInCaptionBand(client, m_pm.GetCaptionRect(), pt)) {
+        CControlUI* control = m_pm.FindControl(pt);
+        if (control && wcscmp(control->GetClass(), L"Button") != 0) return HTCAPTION;
+    }
+    return HTCLIENT;
+}
+
+void CSkinnedMessageBox::Notify(TNotifyUI& msg) {
+    if (msg.sType == L"windowinit") {
+        OnFirstLayout();
+    } else if (msg.sType == L"click" && msg.pSender) {
+        const std::wstring& name = msg.pSender->GetName();
+        if (name == L"cancel")
+            Close(IDCANCEL);
+        else if (name == L"ok")
+            Close(IDOK);
+    }
+}
+
+void CSkinnedMessageBox::OnFirstLayout() {
+    CenterWindow();
+    if (CControlUI* content = m_pm.FindControl(L"content")) {
+        content->SetText(m_strText);
+        content->SetToolTip(m_strText);
+    }
+    if (CControlUI* ok = m_pm.FindControl(L"ok")) ok->SetText(m_strOkCaption);
+    if (CControlUI* cancel = m_pm.FindControl(L"cancel")) cancel->SetText(m_strCancelCaption);
+}
+
+LPCWSTR CMessageBoxErrorWnd::GetWindowClassName() const {
+    return L"CMessageBoxErrorWnd";
+}
+
+LPCWSTR CMessageBoxErrorWnd::GetLayoutFile() const {
+    return L"msgbox_err.xml";
+}
+
+LPCWSTR CMessageBoxSuccessWnd::GetWindowClassName() const {
+    return L"CMessageBoxSuccessWnd";
+}
+
+LPCWSTR CMessageBoxSuccessWnd::GetLayoutFile() const {
+    return L"msgbox_success.xml";
+}
+
+UINT ShowMessageBoxError(HWND owner, const std::wstring& text, const std::wstring& okCaption,
+                         const std::wstring& cancelCaption) {
+    CMessageBoxErrorWnd box(text, okCaption, cancelCaption);
+    return box.ShowModalBox(owner, kErrorBoxStyle);
+}
+
+UINT ShowMessageBoxSuccess(HWND owner, const std::wstring& text, const std::wstring& okCaption,
+                           const std::wstring& cancelCaption) {
+    CMessageBoxSuccessWnd box(text, okCaption, cancelCaption);
+    return box.ShowModalBox(owner, kSuccessBoxStyle);
+}

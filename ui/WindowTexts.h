@@ -1,0 +1,14 @@
+// The fixed texts that the installer's windows show.
+#pragma once
+
+// Title of the main window and of both message boxes.
+extern const wchar_t kWindowTitle[];
+// Captions of the message boxes' two buttons.
+extern const wchar_t kOkCaption[];
+extern const wchar_t kCancelCaption[];
+
+extern const wchar_t kTextProductRunning[];
+extern const wchar_t kTextRunFromFavorites[];
+extern const wchar_t kTextDriveMissing[];
+extern const wchar_t kTextCloseUnfinished[];
+extern const wchar_t kTextBrowseTitle[];
