@@ -23,6 +23,7 @@ public:
     int GetChildPadding() const { return m_iChildPadding; }
     void SetChildPadding(int padding);
 
+    bool ShowsChild(const CControlUI* child) const override;
     void SetPos(const RECT& rc) override;
     void SetManager(CPaintManagerUI* pManager, CControlUI* pParent) override;
     void ForEach(const std::function<void(CControlUI*)>& fn) override;

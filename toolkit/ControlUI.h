@@ -62,6 +62,8 @@ public:
     // Visible and every ancestor visible too (a page of a tab layout that is not selected
     // hides its whole subtree).
     bool IsVisibleInTree() const;
+    // Whether this control shows a child of its own (a tab layout shows only one page).
+    virtual bool ShowsChild(const CControlUI* child) const;
     bool IsEnabled() const { return m_bEnabled; }
     virtual void SetEnabled(bool bEnabled = true);
     bool IsMouseEnabled() const { return m_bMouseEnabled; }

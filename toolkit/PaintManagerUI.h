@@ -97,8 +97,11 @@ public:
     void RegisterEdit(CEditUI* pEdit);
     void UnregisterEdit(CEditUI* pEdit);
     void UpdateToolTip();
+    void SetNativeToolTip(HWND hWndChild, const std::wstring& text);
 
 private:
+    // Every initialised manager of the thread, for the modal loop's pre-translation.
+    static std::vector<CPaintManagerUI*>& Instances();
     void DoLayout();
     void OnPaint();
     void OnMouseMove(POINT pt, WPARAM keys);
@@ -114,6 +117,7 @@ private:
     void SendEvent(CControlUI* pControl, UIEventType type, POINT pt, WPARAM wParam = 0);
     CEditUI* EditOfWindow(HWND hWnd) const;
     void SyncEdits();
+    void MoveFocus(bool backwards);
 
     HWND m_hWndPaint = nullptr;
     std::wstring m_sName;

@@ -1,0 +1,141 @@
+#include "ContainerUI.h"
+#include "AttributeParse.h"
+#include "PaintManagerUI.h"
+#include "WindowGeometry.h"
+#include <algorithm>
+
+LPCWSTR CContainerUI::GetClass() const { return L"Container"; }
+
+CControlUI* CContainerUI::GetItemAt(int index) const {
+    if (index < 0 || index >= GetCount()) return nullptr;
+    return m_items[static_cast<size_t>(index)].get();
+}
+
+int CContainerUI::GetItemIndex(const CControlUI* control) const {
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].get() == control) return static_cast<int>(i);
+    return -1;
+}
+
+bool CContainerUI::Add(CControlUI* control) {
+    if (!control) return false;
+    m_items.emplace_back(control);
+    control->SetManager(m_pManager, this);
+    NeedUpdate();
+    return true;
+}
+
+bool CContainerUI::Remove(CControlUI* control) {
+    int index = GetItemIndex(control);
+    if (index < 0) return false;
+    m_items.erase(m_items.begin() + index);
+    NeedUpdate();
+    return true;
+}
+
+void CContainerUI::SetInset(const RECT& rc) {
+    m_rcInset = rc;
+    NeedUpdate();
+}
+
+void CContainerUI::SetChildPadding(int padding) {
+    m_iChildPadding = padding;
+    NeedUpdate();
+}
+
+bool CContainerUI::ShowsChild(const CControlUI* child) const {
+    int index = GetItemIndex(child);
+    return index < 0 || IsChildShown(index);
+}
+
+bool CContainerUI::IsChildShown(int index) const {
+    const CControlUI* c = GetItemAt(index);
+    return c && c->IsVisible();
+}
+
+RECT CContainerUI::InnerRect() const {
+    return {m_rcItem.left + m_rcInset.left, m_rcItem.top + m_rcInset.top,
+            m_rcItem.right - m_rcInset.right, m_rcItem.bottom - m_rcInset.bottom};
+}
+
+void CContainerUI::SetPos(const RECT& rc) {
+    CControlUI::SetPos(rc);
+    const RECT inner = InnerRect();
+    LayoutChildren(inner);
+    for (int i = 0; i < GetCount(); ++i) {
+        CControlUI* child = GetItemAt(i);
+        if (child->IsFloat() && IsChildShown(i)) LayoutFloatingChild(child, inner);
+    }
+}
+
+void CContainerUI::LayoutChildren(const RECT& inner) {
+    for (int i = 0; i < GetCount(); ++i) {
+        CControlUI* child = GetItemAt(i);
+        if (child->IsFloat() || !IsChildShown(i)) continue;
+        const RECT& pad = child->GetPadding();
+        child->SetPos({inner.left + pad.left, inner.top + pad.top, inner.right - pad.right,
+                       inner.bottom - pad.bottom});
+    }
+}
+
+void CContainerUI::LayoutFloatingChild(CControlUI* child, const RECT& inner) {
+    const RECT& pos = child->GetFloatPos();
+    RECT rc;
+    const TRelativePosUI& rel = child->GetRelativePos();
+    if (rel.bRelative) {
+        rc = ComputeRelativeRect(inner, rel.fLeft, rel.fTop, rel.fRight, rel.fBottom, pos);
+    } else {
+        rc = {inner.left + pos.left, inner.top + pos.top, inner.left + pos.right, inner.top + pos.bottom};
+    }
+    if (child->GetFixedWidth() > 0) rc.right = rc.left + child->GetFixedWidth();
+    if (child->GetFixedHeight() > 0) rc.bottom = rc.top + child->GetFixedHeight();
+    child->SetPos(rc);
+}
+
+void CContainerUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent) {
+    CControlUI::SetManager(pManager, pParent);
+    for (auto& item : m_items) item->SetManager(pManager, this);
+}
+
+void CContainerUI::ForEach(const std::function<void(CControlUI*)>& fn) {
+    fn(this);
+    for (auto& item : m_items) item->ForEach(fn);
+}
+
+CControlUI* CContainerUI::FindControlByName(const std::wstring& name) {
+    if (CControlUI* self = CControlUI::FindControlByName(name)) return self;
+    for (auto& item : m_items)
+        if (CControlUI* found = item->FindControlByName(name)) return found;
+    return nullptr;
+}
+
+CControlUI* CContainerUI::FindControlAt(POINT pt) {
+    if (!m_bVisible || !::PtInRect(&m_rcItem, pt)) return nullptr;
+    // Later children lie on top.
+    for (int i = GetCount() - 1; i >= 0; --i) {
+        if (!IsChildShown(i)) continue;
+        if (CControlUI* found = GetItemAt(i)->FindControlAt(pt)) return found;
+    }
+    return m_bMouseEnabled ? this : nullptr;
+}
+
+void CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint) {
+    RECT clip;
+    if (!::IntersectRect(&clip, &rcPaint, &m_rcItem)) return;
+    CControlUI::DoPaint(hDC, rcPaint);
+    // Children are clipped to their container.
+    const int saved = ::SaveDC(hDC);
+    ::IntersectClipRect(hDC, clip.left, clip.top, clip.right, clip.bottom);
+    for (int i = 0; i < GetCount(); ++i) {
+        if (IsChildShown(i)) GetItemAt(i)->DoPaint(hDC, clip);
+    }
+    ::RestoreDC(hDC, saved);
+}
+
+void CContainerUI::SetAttribute(const std::wstring& name, const std::wstring& value) {
+    RECT rc;
+    long long n;
+    if (name == L"inset") { if (ParseRectValue(value, rc)) SetInset(rc); }
+    else if (name == L"childpadding") { if (ParseIntValue(value, n)) SetChildPadding(static_cast<int>(n)); }
+    else CControlUI::SetAttribute(name, value);
+}

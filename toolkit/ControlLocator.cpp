@@ -1,0 +1,23 @@
+#include "ControlLocator.h"
+
+UINT GetControlLocatorMessage() {
+    static const UINT message = ::RegisterWindowMessageW(kControlLocatorMessageName);
+    return message;
+}
+
+bool QueryControlRect(HWND hWnd, const wchar_t* name, RECT& screenRect, LRESULT* state) {
+    const ATOM atom = ::GlobalAddAtomW(name);
+    if (!atom) return false;
+    const UINT msg = GetControlLocatorMessage();
+    DWORD_PTR bits = 0, tl = 0, br = 0;
+    bool ok = ::SendMessageTimeoutW(hWnd, msg, atom, CONTROL_QUERY_STATE, SMTO_ABORTIFHUNG, 5000, &bits) != 0 &&
+              (bits & CONTROL_STATE_EXISTS) &&
+              ::SendMessageTimeoutW(hWnd, msg, atom, CONTROL_QUERY_TOP_LEFT, SMTO_ABORTIFHUNG, 5000, &tl) != 0 &&
+              ::SendMessageTimeoutW(hWnd, msg, atom, CONTROL_QUERY_BOTTOM_RIGHT, SMTO_ABORTIFHUNG, 5000, &br) != 0;
+    ::GlobalDeleteAtom(atom);
+    if (state) *state = static_cast<LRESULT>(bits);
+    if (!ok) return false;
+    screenRect = {static_cast<short>(LOWORD(tl)), static_cast<short>(HIWORD(tl)), static_cast<short>(LOWORD(br)),
+                  static_cast<short>(HIWORD(br))};
+    return true;
+}

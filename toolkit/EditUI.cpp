@@ -1,0 +1,183 @@
+#include "EditUI.h"
+#include "AttributeParse.h"
+#include "PaintManagerUI.h"
+
+CEditUI::CEditUI() { m_cursor = IDC_IBEAM; }
+
+CEditUI::~CEditUI() {
+    if (m_pManager) m_pManager->UnregisterEdit(this);
+    DestroyNativeWindow();
+    if (m_hBrush) ::DeleteObject(m_hBrush);
+}
+
+LPCWSTR CEditUI::GetClass() const { return L"Edit"; }
+
+void CEditUI::CreateNativeWindow() {
+    if (m_hEdit || !m_pManager || !m_pManager->GetPaintWindow()) return;
+    DWORD style = WS_CHILD | ES_AUTOHSCROLL | ES_LEFT;
+    if (m_bReadOnly) style |= ES_READONLY;
+    if (m_bPassword) style |= ES_PASSWORD;
+    m_hEdit = ::CreateWindowExW(0, L"EDIT", m_sText.c_str(), style, 0, 0, 0, 0, m_pManager->GetPaintWindow(),
+                                nullptr, nullptr, nullptr);
+    if (!m_hEdit) return;
+    ::SendMessageW(m_hEdit, EM_LIMITTEXT, static_cast<WPARAM>(m_nMaxChar), 0);
+    ::SendMessageW(m_hEdit, WM_SETFONT, reinterpret_cast<WPARAM>(m_pManager->GetFont(m_iFont)), FALSE);
+    if (!m_bEnabled) ::EnableWindow(m_hEdit, FALSE);
+    m_pManager->RegisterEdit(this);
+}
+
+void CEditUI::DestroyNativeWindow() {
+    if (m_hEdit && ::IsWindow(m_hEdit)) ::DestroyWindow(m_hEdit);
+    m_hEdit = nullptr;
+}
+
+void CEditUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent) {
+    if (m_pManager && m_pManager != pManager) {
+        m_pManager->UnregisterEdit(this);
+        m_sText = GetText();
+        DestroyNativeWindow();
+    }
+    CLabelUI::SetManager(pManager, pParent);
+    CreateNativeWindow();
+}
+
+std::wstring CEditUI::GetText() const {
+    if (!m_hEdit) return m_sText;
+    const int len = ::GetWindowTextLengthW(m_hEdit);
+    std::wstring text(static_cast<size_t>(len) + 1, L'\0');
+    const int got = ::GetWindowTextW(m_hEdit, &text[0], len + 1);
+    text.resize(static_cast<size_t>(got > 0 ? got : 0));
+    return text;
+}
+
+void CEditUI::SetText(const std::wstring& text) {
+    m_sText = text;
+    if (m_hEdit) {
+        // EN_CHANGE follows and sends "textchanged".
+        ::SetWindowTextW(m_hEdit, text.c_str());
+    } else {
+        Invalidate();
+        if (m_pManager) m_pManager->SendNotify(this, L"textchanged");
+    }
+}
+
+void CEditUI::SetToolTip(const std::wstring& text) {
+    CLabelUI::SetToolTip(text);
+    if (m_pManager && m_hEdit) m_pManager->SetNativeToolTip(m_hEdit, text);
+}
+
+void CEditUI::SetVisible(bool bVisible) {
+    CLabelUI::SetVisible(bVisible);
+    SyncNativeWindow();
+}
+
+void CEditUI::SetEnabled(bool bEnabled) {
+    CLabelUI::SetEnabled(bEnabled);
+    if (m_hEdit) ::EnableWindow(m_hEdit, bEnabled ? TRUE : FALSE);
+}
+
+void CEditUI::SetMaxChar(int count) {
+    m_nMaxChar = count > 0 ? count : 0;
+    if (m_hEdit) ::SendMessageW(m_hEdit, EM_LIMITTEXT, static_cast<WPARAM>(m_nMaxChar), 0);
+}
+
+void CEditUI::SetReadOnly(bool b) {
+    m_bReadOnly = b;
+    if (m_hEdit) ::SendMessageW(m_hEdit, EM_SETREADONLY, b ? TRUE : FALSE, 0);
+}
+
+void CEditUI::SetPasswordMode(bool b) {
+    m_bPassword = b;
+    if (m_hEdit) {
+        ::SendMessageW(m_hEdit, EM_SETPASSWORDCHAR, b ? L'*' : 0, 0);
+        ::InvalidateRect(m_hEdit, nullptr, TRUE);
+    }
+}
+
+void CEditUI::SetPos(const RECT& rc) {
+    CLabelUI::SetPos(rc);
+    SyncNativeWindow();
+}
+
+void CEditUI::SyncNativeWindow() {
+    if (!m_hEdit) return;
+    RECT rc = {m_rcItem.left + m_rcTextPadding.left, m_rcItem.top + m_rcTextPadding.top,
+               m_rcItem.right - m_rcTextPadding.right, m_rcItem.bottom - m_rcTextPadding.bottom};
+    const bool show = IsVisibleInTree() && rc.right > rc.left && rc.bottom > rc.top;
+    if (show) {
+        // A single-line field shows its text centred vertically in the control.
+        HFONT font = m_pManager ? m_pManager->GetFont(m_iFont) : nullptr;
+        ::SendMessageW(m_hEdit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        int lineHeight = 0;
+        if (HDC dc = ::GetDC(m_hEdit)) {
+            HGDIOBJ old = ::SelectObject(dc, font);
+            TEXTMETRICW tm = {};
+            ::GetTextMetricsW(dc, &tm);
+            lineHeight = tm.tmHeight;
+            ::SelectObject(dc, old);
+            ::ReleaseDC(m_hEdit, dc);
+        }
+        const long room = rc.bottom - rc.top;
+        if (lineHeight > 0 && lineHeight + 2 < room) {
+            rc.top += (room - lineHeight) / 2;
+            rc.bottom = rc.top + lineHeight + 2;
+        }
+        ::SetWindowPos(m_hEdit, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    } else if (::IsWindowVisible(m_hEdit)) {
+        if (::GetFocus() == m_hEdit && m_pManager) ::SetFocus(m_pManager->GetPaintWindow());
+        ::ShowWindow(m_hEdit, SW_HIDE);
+    }
+}
+
+void CEditUI::OnNativeCommand(WORD code) {
+    if (!m_pManager) return;
+    if (code == EN_CHANGE) {
+        m_sText = GetText();
+        m_pManager->SendNotify(this, L"textchanged");
+    } else if (code == EN_SETFOCUS) {
+        if (m_pManager->GetFocus() != this) m_pManager->SetFocus(this);
+    }
+}
+
+HBRUSH CEditUI::OnCtlColor(HDC hDC) {
+    const DWORD text = m_bEnabled ? m_dwTextColor : m_dwDisabledTextColor;
+    const DWORD bk = m_dwEditBkColor;
+    ::SetTextColor(hDC, RGB((text >> 16) & 0xFF, (text >> 8) & 0xFF, text & 0xFF));
+    const COLORREF bkRgb = RGB((bk >> 16) & 0xFF, (bk >> 8) & 0xFF, bk & 0xFF);
+    ::SetBkColor(hDC, bkRgb);
+    if (!m_hBrush) m_hBrush = ::CreateSolidBrush(bkRgb);
+    return m_hBrush;
+}
+
+void CEditUI::DoEvent(TEventUI& event) {
+    if (event.Type == UIEventType::SetFocus) {
+        if (m_hEdit && ::GetFocus() != m_hEdit && ::IsWindowVisible(m_hEdit)) ::SetFocus(m_hEdit);
+        return;
+    }
+    if (event.Type == UIEventType::ButtonDown && m_hEdit && ::IsWindowVisible(m_hEdit)) {
+        ::SetFocus(m_hEdit);
+        return;
+    }
+    CLabelUI::DoEvent(event);
+}
+
+void CEditUI::PaintText(HDC hDC) {
+    // The native field draws its own text; without one the text is drawn like a label.
+    if (!m_hEdit) CLabelUI::PaintText(hDC);
+}
+
+void CEditUI::SetAttribute(const std::wstring& name, const std::wstring& value) {
+    long long n;
+    DWORD color;
+    if (name == L"maxchar") { if (ParseIntValue(value, n)) SetMaxChar(static_cast<int>(n)); }
+    else if (name == L"readonly") SetReadOnly(ParseBoolValue(value));
+    else if (name == L"password") SetPasswordMode(ParseBoolValue(value));
+    else if (name == L"editbkcolor") {
+        if (ParseColorValue(value, color)) {
+            m_dwEditBkColor = color;
+            if (m_hBrush) { ::DeleteObject(m_hBrush); m_hBrush = nullptr; }
+        }
+    }
+    else CLabelUI::SetAttribute(name, value);
+}

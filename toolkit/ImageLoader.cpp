@@ -1,0 +1,73 @@
+#include "ImageLoader.h"
+#include "ComPtr.h"
+#include "SystemLibrary.h"
+#include <objbase.h>
+#include <wincodec.h>
+#include <cstring>
+
+namespace {
+
+// Defined here rather than taken from an import library of the imaging component.
+const CLSID kClsidImagingFactory = {0xcacaf262, 0x9370, 0x4615, {0xa1, 0x3b, 0x9f, 0x55, 0x39, 0xda, 0x4c, 0x0a}};
+const IID kIidImagingFactory = {0xec5ec8a9, 0xc395, 0x4314, {0x9c, 0x77, 0x54, 0xd7, 0xa9, 0x35, 0xff, 0x70}};
+const GUID kFormat32bppPBGRA = {0x6fddc324, 0x4e03, 0x4bfe, {0xb1, 0x85, 0x3d, 0x77, 0x76, 0x8d, 0xc9, 0x10}};
+
+typedef HRESULT(WINAPI* CreateFactoryFn)(UINT, IWICImagingFactory**);
+
+bool CreateFactory(CComPtrUI<IWICImagingFactory>& factory) {
+    // The factory entry point of the system library needs no COM registration lookup and
+    // works whether or not the calling thread initialised COM.
+    if (auto create = GetSystemProc<CreateFactoryFn>(L"windowscodecs.dll", "WICCreateImagingFactory_Proxy")) {
+        if (SUCCEEDED(create(WINCODEC_SDK_VERSION, &factory)) && factory) return true;
+    }
+    return SUCCEEDED(::CoCreateInstance(kClsidImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                        kIidImagingFactory, reinterpret_cast<void**>(&factory))) &&
+           factory;
+}
+
+}  // namespace
+
+std::unique_ptr<TImageInfo> DecodeImage(const std::vector<unsigned char>& data) {
+    if (data.empty() || data.size() > 0x7FFFFFFF) return nullptr;
+    CComPtrUI<IWICImagingFactory> factory;
+    if (!CreateFactory(factory)) return nullptr;
+    CComPtrUI<IWICStream> stream;
+    if (FAILED(factory->CreateStream(&stream)) ||
+        FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(data.data()), static_cast<DWORD>(data.size()))))
+        return nullptr;
+    CComPtrUI<IWICBitmapDecoder> decoder;
+    if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder)))
+        return nullptr;
+    CComPtrUI<IWICBitmapFrameDecode> frame;
+    if (FAILED(decoder->GetFrame(0, &frame))) return nullptr;
+    CComPtrUI<IWICFormatConverter> converter;
+    if (FAILED(factory->CreateFormatConverter(&converter)) ||
+        FAILED(converter->Initialize(frame.Get(), kFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom)))
+        return nullptr;
+    UINT width = 0, height = 0;
+    if (FAILED(converter->GetSize(&width, &height)) || width == 0 || height == 0 || width > 16384 ||
+        height > 16384)
+        return nullptr;
+
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = static_cast<LONG>(width);
+    bmi.bmiHeader.biHeight = -static_cast<LONG>(height);
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    auto image = std::make_unique<TImageInfo>();
+    image->bitmap.Reset(::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!image->bitmap || !bits) return nullptr;
+    const UINT stride = width * 4;
+    if (FAILED(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits))))
+        return nullptr;
+    image->width = static_cast<int>(width);
+    image->height = static_cast<int>(height);
+    const BYTE* p = static_cast<const BYTE*>(bits);
+    for (UINT i = 0; i < width * height && !image->hasAlpha; ++i)
+        if (p[i * 4 + 3] != 0xFF) image->hasAlpha = true;
+    return image;
+}

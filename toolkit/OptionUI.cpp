@@ -1,0 +1,43 @@
+#include "OptionUI.h"
+#include "AttributeParse.h"
+#include "PaintManagerUI.h"
+
+LPCWSTR COptionUI::GetClass() const { return L"Option"; }
+
+void COptionUI::Selected(bool bSelected) {
+    if (m_bSelected == bSelected) return;
+    m_bSelected = bSelected;
+    Invalidate();
+    if (!m_pManager) return;
+    if (bSelected && !m_sGroup.empty() && m_pManager->GetRoot()) {
+        // Radio behaviour: the others of the group are cleared.
+        m_pManager->GetRoot()->ForEach([this](CControlUI* c) {
+            auto* other = dynamic_cast<COptionUI*>(c);
+            if (other && other != this && other->GetGroup() == m_sGroup) other->Selected(false);
+        });
+    }
+    m_pManager->SendNotify(this, L"selectchanged", bSelected ? 1 : 0);
+}
+
+bool COptionUI::Activate() {
+    if (!m_bVisible || !m_bEnabled) return false;
+    if (m_sGroup.empty()) Selected(!m_bSelected);
+    else Selected(true);
+    return CButtonUI::Activate();
+}
+
+const std::wstring& COptionUI::CurrentImage() const {
+    if (m_bSelected && m_bEnabled) {
+        if (m_bHot && !m_sSelectedHotImage.empty()) return m_sSelectedHotImage;
+        if (!m_sSelectedImage.empty()) return m_sSelectedImage;
+    }
+    return CButtonUI::CurrentImage();
+}
+
+void COptionUI::SetAttribute(const std::wstring& name, const std::wstring& value) {
+    if (name == L"selected") Selected(ParseBoolValue(value));
+    else if (name == L"group") SetGroup(value);
+    else if (name == L"selectedimage") SetSelectedImage(value);
+    else if (name == L"selectedhotimage") SetSelectedHotImage(value);
+    else CButtonUI::SetAttribute(name, value);
+}

@@ -1,0 +1,38 @@
+#include "PaintBuffer.h"
+
+CPaintBuffer::~CPaintBuffer() { Release(); }
+
+void CPaintBuffer::Release() {
+    if (m_hDC) {
+        ::SelectObject(m_hDC, m_oldBitmap);
+        ::DeleteDC(m_hDC);
+    }
+    m_hDC = nullptr;
+    m_oldBitmap = nullptr;
+    m_bitmap.Reset();
+    m_cx = m_cy = 0;
+}
+
+HDC CPaintBuffer::Prepare(HDC screen, int cx, int cy) {
+    if (cx <= 0 || cy <= 0) return nullptr;
+    if (m_hDC && cx <= m_cx && cy <= m_cy) return m_hDC;
+    Release();
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = cx;
+    bmi.bmiHeader.biHeight = -cy;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    m_bitmap.Reset(::CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!m_bitmap) return nullptr;
+    m_hDC = ::CreateCompatibleDC(screen);
+    if (!m_hDC) {
+        m_bitmap.Reset();
+        return nullptr;
+    }
+    m_oldBitmap = ::SelectObject(m_hDC, m_bitmap.Get());
+    m_cx = cx;
+    m_cy = cy;
+    return m_hDC;
+}

@@ -1,0 +1,19 @@
+#pragma once
+#include <windows.h>
+#include "GdiObject.h"
+
+// The off-screen 32-bit surface a window is painted into before it is copied to the screen.
+class CPaintBuffer {
+public:
+    ~CPaintBuffer();
+    // A memory DC of at least cx by cy, kept between paints; null when it cannot be made.
+    HDC Prepare(HDC screen, int cx, int cy);
+
+private:
+    void Release();
+    HDC m_hDC = nullptr;
+    HGDIOBJ m_oldBitmap = nullptr;
+    CGdiObject<HBITMAP> m_bitmap;
+    int m_cx = 0;
+    int m_cy = 0;
+};

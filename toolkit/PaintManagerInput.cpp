@@ -1,0 +1,242 @@
+#include "ControlLocator.h"
+#include "EditUI.h"
+#include "OptionUI.h"
+#include "PaintManagerUI.h"
+#include "TimerTable.h"
+#include "TooltipHost.h"
+#include <windowsx.h>
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+void CPaintManagerUI::SendEvent(CControlUI* pControl, UIEventType type, POINT pt, WPARAM wParam) {
+    if (!pControl) return;
+    TEventUI event;
+    event.Type = type;
+    event.pSender = pControl;
+    event.dwTimestamp = ::GetTickCount();
+    event.ptMouse = pt;
+    event.wParam = wParam;
+    pControl->DoEvent(event);
+}
+
+void CPaintManagerUI::OnMouseMove(POINT pt, WPARAM keys) {
+    if (!m_bMouseTracking) {
+        TRACKMOUSEEVENT tme = {sizeof tme, TME_LEAVE, m_hWndPaint, 0};
+        m_bMouseTracking = ::TrackMouseEvent(&tme) != FALSE;
+    }
+    CControlUI* hit = FindControl(pt);
+    if (hit && !hit->IsEnabled()) hit = nullptr;
+    if (hit != m_pHot) {
+        CControlUI* old = m_pHot;
+        m_pHot = hit;
+        SendEvent(old, UIEventType::MouseLeave, pt);
+        SendEvent(m_pHot, UIEventType::MouseEnter, pt);
+        UpdateToolTip();
+    }
+    SendEvent(m_pPressed ? m_pPressed : m_pHot, UIEventType::MouseMove, pt, keys);
+}
+
+void CPaintManagerUI::OnMouseLeave() {
+    m_bMouseTracking = false;
+    if (m_pPressed) return;  // the capture still follows the pressed control
+    CControlUI* old = m_pHot;
+    m_pHot = nullptr;
+    const POINT outside = {LONG_MIN, LONG_MIN};
+    SendEvent(old, UIEventType::MouseLeave, outside);
+    UpdateToolTip();
+}
+
+void CPaintManagerUI::OnButtonDown(POINT pt, WPARAM keys, bool dbl) {
+    CControlUI* hit = FindControl(pt);
+    SetFocus(hit && hit->IsFocusable() && hit->IsEnabled() ? hit : nullptr);
+    if (!hit || !hit->IsEnabled()) return;
+    m_pPressed = hit;
+    ::SetCapture(m_hWndPaint);
+    SendEvent(hit, dbl ? UIEventType::DblClick : UIEventType::ButtonDown, pt, keys);
+}
+
+void CPaintManagerUI::OnButtonUp(POINT pt, WPARAM keys) {
+    CControlUI* pressed = m_pPressed;
+    m_pPressed = nullptr;
+    // Released before the control acts: a click may open a modal box.
+    if (::GetCapture() == m_hWndPaint) ::ReleaseCapture();
+    SendEvent(pressed, UIEventType::ButtonUp, pt, keys);
+}
+
+void CPaintManagerUI::MoveFocus(bool backwards) {
+    if (!m_pRoot) return;
+    std::vector<CControlUI*> order;
+    m_pRoot->ForEach([&order](CControlUI* c) {
+        if (c->IsFocusable() && c->IsEnabled() && c->IsVisibleInTree()) order.push_back(c);
+    });
+    if (order.empty()) return;
+    auto it = std::find(order.begin(), order.end(), m_pFocus);
+    size_t index;
+    if (it == order.end()) index = backwards ? order.size() - 1 : 0;
+    else {
+        const size_t cur = static_cast<size_t>(it - order.begin());
+        index = backwards ? (cur + order.size() - 1) % order.size() : (cur + 1) % order.size();
+    }
+    SetFocus(order[index]);
+}
+
+bool CPaintManagerUI::OnKeyDown(WPARAM key, LPARAM) {
+    if (key == VK_TAB) {
+        MoveFocus(::GetKeyState(VK_SHIFT) < 0);
+        return true;
+    }
+    if (!m_pFocus) return false;
+    const POINT none = {0, 0};
+    SendEvent(m_pFocus, UIEventType::KeyDown, none, key);
+    return false;
+}
+
+bool CPaintManagerUI::OnSetCursor() {
+    POINT pt;
+    ::GetCursorPos(&pt);
+    ::ScreenToClient(m_hWndPaint, &pt);
+    CControlUI* hit = FindControl(pt);
+    if (!hit) return false;
+    SendEvent(hit, UIEventType::SetCursor, pt);
+    return true;
+}
+
+void CPaintManagerUI::OnClose() {
+    // The owner takes the keyboard focus back from a closing owned window.
+    HWND owner = ::GetWindow(m_hWndPaint, GW_OWNER);
+    HWND focus = ::GetFocus();
+    if (owner && (focus == m_hWndPaint || (focus && ::IsChild(m_hWndPaint, focus)))) ::SetFocus(owner);
+}
+
+void CPaintManagerUI::OnDestroy() {
+    RemoveAllTimers();
+    m_pHot = m_pPressed = nullptr;
+    m_tooltip.reset();
+}
+
+LRESULT CPaintManagerUI::AnswerLocator(WPARAM atom, LPARAM query) const {
+    wchar_t name[256] = {};
+    if (::GlobalGetAtomNameW(static_cast<ATOM>(atom), name, 256) == 0) return 0;
+    CControlUI* c = FindControl(std::wstring(name));
+    if (!c) return 0;
+    RECT rc = c->GetPos();
+    POINT tl = {rc.left, rc.top}, br = {rc.right, rc.bottom};
+    ::ClientToScreen(m_hWndPaint, &tl);
+    ::ClientToScreen(m_hWndPaint, &br);
+    switch (query) {
+    case CONTROL_QUERY_TOP_LEFT:
+        return MAKELRESULT(static_cast<WORD>(tl.x), static_cast<WORD>(tl.y));
+    case CONTROL_QUERY_BOTTOM_RIGHT:
+        return MAKELRESULT(static_cast<WORD>(br.x), static_cast<WORD>(br.y));
+    default: {
+        LRESULT state = CONTROL_STATE_EXISTS;
+        if (c->IsVisibleInTree()) state |= CONTROL_STATE_VISIBLE;
+        if (c->IsEnabled()) state |= CONTROL_STATE_ENABLED;
+        if (auto* opt = dynamic_cast<COptionUI*>(c); opt && opt->IsSelected()) state |= CONTROL_STATE_SELECTED;
+        if (m_pFocus == c) state |= CONTROL_STATE_FOCUSED;
+        return state;
+    }
+    }
+}
+
+bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+    lRes = 0;
+    if (!m_hWndPaint) return false;
+    if (uMsg == GetControlLocatorMessage() && uMsg != 0) {
+        lRes = AnswerLocator(wParam, lParam);
+        return true;
+    }
+    const POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    switch (uMsg) {
+    case WM_ERASEBKGND:
+        lRes = 1;
+        return true;
+    case WM_PAINT:
+        OnPaint();
+        return true;
+    case WM_PRINTCLIENT: {
+        UpdateLayout();
+        RECT client;
+        ::GetClientRect(m_hWndPaint, &client);
+        PaintTo(reinterpret_cast<HDC>(wParam), client);
+        return true;
+    }
+    case WM_SIZE:
+        NeedUpdate();
+        return false;
+    case WM_TIMER:
+        return OnTimer(wParam);
+    case WM_MOUSEMOVE:
+        OnMouseMove(pt, wParam);
+        return true;
+    case WM_MOUSELEAVE:
+        OnMouseLeave();
+        return true;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        OnButtonDown(pt, wParam, uMsg == WM_LBUTTONDBLCLK);
+        return true;
+    case WM_LBUTTONUP:
+        OnButtonUp(pt, wParam);
+        return true;
+    case WM_CAPTURECHANGED:
+        if (m_pPressed && reinterpret_cast<HWND>(lParam) != m_hWndPaint) {
+            // Capture taken away mid-press: the press ends without a click.
+            CControlUI* pressed = m_pPressed;
+            m_pPressed = nullptr;
+            const POINT outside = {LONG_MIN, LONG_MIN};
+            SendEvent(pressed, UIEventType::ButtonUp, outside);
+        }
+        return false;
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) != HTCLIENT || reinterpret_cast<HWND>(wParam) != m_hWndPaint) return false;
+        if (OnSetCursor()) {
+            lRes = TRUE;
+            return true;
+        }
+        return false;
+    case WM_KEYDOWN:
+        return OnKeyDown(wParam, lParam);
+    case WM_CHAR:
+        if (m_pFocus) SendEvent(m_pFocus, UIEventType::Char, {0, 0}, wParam);
+        return false;
+    case WM_COMMAND:
+        if (CEditUI* edit = EditOfWindow(reinterpret_cast<HWND>(lParam))) {
+            edit->OnNativeCommand(HIWORD(wParam));
+            return true;
+        }
+        return false;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+        if (CEditUI* edit = EditOfWindow(reinterpret_cast<HWND>(lParam))) {
+            lRes = reinterpret_cast<LRESULT>(edit->OnCtlColor(reinterpret_cast<HDC>(wParam)));
+            return true;
+        }
+        return false;
+    case WM_CLOSE:
+        OnClose();
+        return false;
+    case WM_DESTROY:
+        OnDestroy();
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool CPaintManagerUI::TranslateMessage(const MSG* pMsg) {
+    if (!pMsg || pMsg->message != WM_KEYDOWN) return false;
+    // Enter, Escape and Tab typed into a native field belong to its window, which decides
+    // what they do (a single-line field has no use for them).
+    if (pMsg->wParam != VK_RETURN && pMsg->wParam != VK_ESCAPE && pMsg->wParam != VK_TAB) return false;
+    HWND parent = ::GetParent(pMsg->hwnd);
+    if (!parent) return false;
+    for (CPaintManagerUI* pm : Instances()) {
+        if (pm->m_hWndPaint == parent && pm->EditOfWindow(pMsg->hwnd)) {
+            ::SendMessageW(parent, WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
+            return true;
+        }
+    }
+    return false;
+}

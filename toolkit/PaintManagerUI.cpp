@@ -1,0 +1,275 @@
+#include "PaintManagerUI.h"
+#include "EditUI.h"
+#include "FontTable.h"
+#include "ImageCache.h"
+#include "PaintBuffer.h"
+#include "RenderUI.h"
+#include "ResourceArchive.h"
+#include "TimerTable.h"
+#include "TooltipHost.h"
+#include <algorithm>
+
+std::vector<CPaintManagerUI*>& CPaintManagerUI::Instances() {
+    static std::vector<CPaintManagerUI*> managers;
+    return managers;
+}
+
+CPaintManagerUI::CPaintManagerUI()
+    : m_fonts(new CFontTable), m_images(new CImageCache), m_timers(new CTimerTable),
+      m_buffer(new CPaintBuffer) {}
+
+CPaintManagerUI::~CPaintManagerUI() {
+    RemoveAllTimers();
+    // The controls tell the manager when they go: it must still be whole then.
+    m_pRoot.reset();
+    m_tooltip.reset();
+    auto& list = Instances();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void CPaintManagerUI::SetInstance(HINSTANCE hInst) { CResourceArchive::SetInstance(hInst); }
+
+HINSTANCE CPaintManagerUI::GetInstance() { return CResourceArchive::GetInstance(); }
+
+bool CPaintManagerUI::SetResourceZip(const void* data, unsigned int size, const char* password) {
+    return CResourceArchive::SetResourceZip(data, size, password);
+}
+
+void CPaintManagerUI::Init(HWND hWnd, LPCWSTR pstrName) {
+    m_hWndPaint = hWnd;
+    m_sName = pstrName ? pstrName : L"";
+    m_tooltip.reset(new CTooltipHost(hWnd));
+    auto& list = Instances();
+    if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+}
+
+bool CPaintManagerUI::AttachDialog(CControlUI* pRoot) {
+    if (!pRoot) return false;
+    m_pFocus = m_pHot = m_pPressed = nullptr;
+    RemoveAllTimers();
+    m_pRoot.reset(pRoot);
+    pRoot->SetManager(this, nullptr);
+    NeedUpdate();
+    return true;
+}
+
+bool CPaintManagerUI::AddNotifier(INotifyUI* pNotifier) {
+    if (!pNotifier || std::find(m_notifiers.begin(), m_notifiers.end(), pNotifier) != m_notifiers.end())
+        return false;
+    m_notifiers.push_back(pNotifier);
+    return true;
+}
+
+bool CPaintManagerUI::RemoveNotifier(INotifyUI* pNotifier) {
+    auto it = std::find(m_notifiers.begin(), m_notifiers.end(), pNotifier);
+    if (it == m_notifiers.end()) return false;
+    m_notifiers.erase(it);
+    return true;
+}
+
+void CPaintManagerUI::SendNotify(CControlUI* pSender, const std::wstring& type, WPARAM wParam, LPARAM lParam) {
+    TNotifyUI msg;
+    msg.sType = type;
+    msg.pSender = pSender;
+    msg.dwTimestamp = ::GetTickCount();
+    ::GetCursorPos(&msg.ptMouse);
+    if (m_hWndPaint) ::ScreenToClient(m_hWndPaint, &msg.ptMouse);
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    // A receiver may add or remove receivers while it handles the notification.
+    const std::vector<INotifyUI*> receivers = m_notifiers;
+    for (INotifyUI* r : receivers) {
+        if (std::find(m_notifiers.begin(), m_notifiers.end(), r) != m_notifiers.end()) r->Notify(msg);
+    }
+}
+
+CControlUI* CPaintManagerUI::FindControl(const std::wstring& name) const {
+    return m_pRoot ? m_pRoot->FindControlByName(name) : nullptr;
+}
+
+CControlUI* CPaintManagerUI::FindControl(POINT pt) const {
+    return m_pRoot ? m_pRoot->FindControlAt(pt) : nullptr;
+}
+
+void CPaintManagerUI::SetFocus(CControlUI* pControl) {
+    if (pControl == m_pFocus) return;
+    CControlUI* old = m_pFocus;
+    m_pFocus = pControl;
+    const POINT none = {0, 0};
+    if (old) {
+        SendEvent(old, UIEventType::KillFocus, none);
+        SendNotify(old, L"killfocus");
+    }
+    if (pControl) {
+        SendEvent(pControl, UIEventType::SetFocus, none);
+        SendNotify(pControl, L"setfocus");
+    }
+    // Keys go to the window itself unless a native field holds the focus.
+    if (m_hWndPaint && !dynamic_cast<CEditUI*>(m_pFocus)) {
+        HWND native = ::GetFocus();
+        if (native != m_hWndPaint && (native == nullptr || ::IsChild(m_hWndPaint, native)))
+            ::SetFocus(m_hWndPaint);
+    }
+}
+
+bool CPaintManagerUI::SetTimer(CControlUI* pControl, UINT nTimerID, UINT uElapse) {
+    if (!pControl || !m_hWndPaint) return false;
+    const UINT_PTR windowId = m_timers->Add(pControl, nTimerID);
+    if (::SetTimer(m_hWndPaint, windowId, uElapse, nullptr) == 0) {
+        m_timers->Remove(windowId);
+        return false;
+    }
+    return true;
+}
+
+bool CPaintManagerUI::KillTimer(CControlUI* pControl, UINT nTimerID) {
+    const UINT_PTR windowId = m_timers->Find(pControl, nTimerID);
+    if (!windowId) return false;
+    if (m_hWndPaint) ::KillTimer(m_hWndPaint, windowId);
+    m_timers->Remove(windowId);
+    return true;
+}
+
+void CPaintManagerUI::KillTimer(CControlUI* pControl) {
+    if (!pControl) return;
+    for (UINT_PTR windowId : m_timers->IdsOf(pControl)) {
+        if (m_hWndPaint) ::KillTimer(m_hWndPaint, windowId);
+        m_timers->Remove(windowId);
+    }
+}
+
+void CPaintManagerUI::RemoveAllTimers() {
+    for (UINT_PTR windowId : m_timers->IdsOf(nullptr)) {
+        if (m_hWndPaint && ::IsWindow(m_hWndPaint)) ::KillTimer(m_hWndPaint, windowId);
+        m_timers->Remove(windowId);
+    }
+}
+
+bool CPaintManagerUI::OnTimer(UINT_PTR id) {
+    CControlUI* control = nullptr;
+    UINT timerId = 0;
+    if (!m_timers->Lookup(id, control, timerId)) return false;
+    SendNotify(control, L"timer", timerId);
+    return true;
+}
+
+void CPaintManagerUI::SetInitSize(int cx, int cy) {
+    m_szInit = {cx, cy};
+    if (m_hWndPaint && cx > 0 && cy > 0)
+        ::SetWindowPos(m_hWndPaint, nullptr, 0, 0, cx, cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+}
+
+int CPaintManagerUI::AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic,
+                             bool isDefault) {
+    if (id < 0) id = m_fonts->NextFreeId();
+    return m_fonts->Add(id, face, size, bold, underline, italic, isDefault);
+}
+
+HFONT CPaintManagerUI::GetFont(int id) const { return m_fonts->Get(id); }
+
+const TImageInfo* CPaintManagerUI::GetImage(const std::wstring& path) { return m_images->Get(path); }
+
+void CPaintManagerUI::NeedUpdate() {
+    m_bNeedUpdate = true;
+    Invalidate();
+}
+
+void CPaintManagerUI::Invalidate() {
+    if (m_hWndPaint) ::InvalidateRect(m_hWndPaint, nullptr, FALSE);
+}
+
+void CPaintManagerUI::Invalidate(const RECT& rc) {
+    if (m_hWndPaint && rc.right > rc.left && rc.bottom > rc.top) ::InvalidateRect(m_hWndPaint, &rc, FALSE);
+}
+
+void CPaintManagerUI::UpdateLayout() {
+    if (m_bNeedUpdate) DoLayout();
+}
+
+void CPaintManagerUI::DoLayout() {
+    m_bNeedUpdate = false;
+    if (!m_hWndPaint || !m_pRoot) return;
+    RECT client;
+    ::GetClientRect(m_hWndPaint, &client);
+    if (client.right <= client.left || client.bottom <= client.top) {
+        m_bNeedUpdate = true;
+        return;
+    }
+    m_pRoot->SetPos(client);
+    SyncEdits();
+    m_bFirstLayout = true;
+}
+
+void CPaintManagerUI::SyncEdits() {
+    for (CEditUI* edit : m_edits) edit->SyncNativeWindow();
+}
+
+void CPaintManagerUI::PaintTo(HDC hDC, const RECT& rcPaint) {
+    const int saved = ::SaveDC(hDC);
+    ::IntersectClipRect(hDC, rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom);
+    FillColor(hDC, rcPaint, 0xFFFFFFFF);
+    if (m_pRoot) m_pRoot->DoPaint(hDC, rcPaint);
+    ::RestoreDC(hDC, saved);
+}
+
+void CPaintManagerUI::OnPaint() {
+    const HWND hWnd = m_hWndPaint;
+    UpdateLayout();
+    if (m_bFirstLayout && !m_bInitSent) {
+        m_bInitSent = true;
+        SendNotify(m_pRoot.get(), L"windowinit");
+        // The receiver may have run a nested loop in which the window went away.
+        if (!::IsWindow(hWnd)) return;
+        UpdateLayout();
+    }
+    PAINTSTRUCT ps;
+    HDC screen = ::BeginPaint(hWnd, &ps);
+    if (!screen) return;
+    RECT client;
+    ::GetClientRect(hWnd, &client);
+    HDC mem = m_buffer->Prepare(screen, client.right, client.bottom);
+    if (mem) {
+        PaintTo(mem, ps.rcPaint);
+        ::BitBlt(screen, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+                 ps.rcPaint.bottom - ps.rcPaint.top, mem, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+    } else {
+        PaintTo(screen, ps.rcPaint);
+    }
+    ::EndPaint(hWnd, &ps);
+}
+
+void CPaintManagerUI::ReapControl(CControlUI* pControl) {
+    if (m_pFocus == pControl) m_pFocus = nullptr;
+    if (m_pHot == pControl) {
+        m_pHot = nullptr;
+        if (m_tooltip) m_tooltip->SetHotTip({0, 0, 0, 0}, std::wstring());
+    }
+    if (m_pPressed == pControl) m_pPressed = nullptr;
+    KillTimer(pControl);
+}
+
+void CPaintManagerUI::RegisterEdit(CEditUI* pEdit) {
+    if (std::find(m_edits.begin(), m_edits.end(), pEdit) == m_edits.end()) m_edits.push_back(pEdit);
+    SetNativeToolTip(pEdit->GetNativeWindow(), pEdit->GetToolTip());
+}
+
+void CPaintManagerUI::UnregisterEdit(CEditUI* pEdit) {
+    if (m_tooltip) m_tooltip->RemoveChildTip(pEdit->GetNativeWindow());
+    m_edits.erase(std::remove(m_edits.begin(), m_edits.end(), pEdit), m_edits.end());
+}
+
+CEditUI* CPaintManagerUI::EditOfWindow(HWND hWnd) const {
+    for (CEditUI* edit : m_edits)
+        if (edit->GetNativeWindow() == hWnd) return edit;
+    return nullptr;
+}
+
+void CPaintManagerUI::UpdateToolTip() {
+    if (!m_tooltip) return;
+    if (m_pHot && !m_pHot->GetToolTip().empty()) m_tooltip->SetHotTip(m_pHot->GetPos(), m_pHot->GetToolTip());
+    else m_tooltip->SetHotTip({0, 0, 0, 0}, std::wstring());
+}
+
+void CPaintManagerUI::SetNativeToolTip(HWND hWndChild, const std::wstring& text) {
+    if (m_tooltip) m_tooltip->SetChildTip(hWndChild, text);
+}

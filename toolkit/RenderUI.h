@@ -1,0 +1,20 @@
+#pragma once
+#include <windows.h>
+#include <string>
+#include "AttributeParse.h"
+#include "ImageInfo.h"
+
+// Drawing primitives of the controls. Colours are ARGB; alpha 0 draws nothing.
+void FillColor(HDC hDC, const RECT& rc, DWORD argb);
+void DrawBorder(HDC hDC, const RECT& rc, DWORD argb, int size);
+// Draws `image` into `rcControl` as `spec` says (source, dest, nine-grid corners, fade),
+// blending by its alpha.
+void DrawImageSpec(HDC hDC, const RECT& rcControl, const TImageInfo& image, const TImageSpec& spec);
+// Text in a font, colour and alignment (UI_ALIGN_* | UI_VALIGN_* bits).
+void DrawTextUI(HDC hDC, const RECT& rc, const std::wstring& text, DWORD argb, HFONT font, UINT align,
+                bool multiLine, bool endEllipsis);
+// DrawText flags of the toolkit's alignment bits.
+UINT TextFormatOf(UINT align, bool multiLine, bool endEllipsis);
+// AlphaBlend of the system library (premultiplied source).
+BOOL AlphaBlendUI(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy,
+                  BYTE alpha);
