@@ -78,6 +78,15 @@ ZRESULT UnzipItemToFile(HZIP hz, int index, const wchar_t* name) {
                             FILE_ATTRIBUTE_ARCHIVE);
     if (attr == 0) attr = FILE_ATTRIBUTE_NORMAL;
     const std::wstring path = base + dirPart + filePart;
+    // Windows refuses to replace a read-only file, or a hidden or system file by one without
+    // that attribute. Refuse it here too, so that a file system or a privileged process that
+    // would let the replacement through changes nothing.
+    DWORD existing = GetFileAttributesW(path.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES && !(existing & FILE_ATTRIBUTE_DIRECTORY)) {
+        if ((existing & FILE_ATTRIBUTE_READONLY) ||
+            (existing & ~attr & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+            return ZR_NOFILE;
+    }
     CFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attr, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE) return ZR_NOFILE;
 

@@ -1,0 +1,232 @@
+// The archive reader's portable core, natively: name sanitising, the directory search with
+// bytes in front, attributes, "UT" blocks, and item data for every kind of member.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ZipFormat.h"
+#include "ZipName.h"
+#include "ZipReader.h"
+#include "ZipWriter.h"
+
+namespace {
+
+ZipWriterItem Item(const std::string& name, std::vector<uint8_t> data) {
+    ZipWriterItem item;
+    item.name = name;
+    item.data = std::move(data);
+    return item;
+}
+
+ZipString U(const std::string& s) { return ZipString(s.begin(), s.end()); }
+std::string N(const ZipString& s) { return std::string(s.begin(), s.end()); }
+
+std::vector<uint8_t> Data(size_t n, uint32_t seed) {
+    std::vector<uint8_t> out(n);
+    uint32_t x = seed | 1;
+    for (auto& b : out) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = (x & 3) ? uint8_t("abcdefgh"[x % 8]) : uint8_t(x >> 24);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SanitiseZipName, GivesRelativeNamesInsideTheFolder) {
+    struct Case {
+        const char* stored;
+        const char* expected;
+    } cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"dir/sub/file.txt", "dir/sub/file.txt"},
+        {"dir/../file.txt", "file.txt"},
+        {"dir\\..\\file.txt", "file.txt"},
+        {"a/b/..\\c", "c"},
+        {"/abs/x.txt", "abs/x.txt"},
+        {"\\\\server\\share\\x", "server\\share\\x"},
+        {"C:x.txt", "x.txt"},
+        {"C:\\win\\x.txt", "win\\x.txt"},
+        {"C:/C:/x", "x"},
+        {"../x", "x"},
+        {"..\\x", "x"},
+        {"C:../x", "x"},
+        {"../../../etc/passwd", "etc/passwd"},
+        {"..", ""},
+        {"../", ""},
+        {"./..", ""},
+        {"./../x", "x"},
+        {"a/./../../x", "x"},
+        {".. /x", "x"},
+        {"a/..", "a/.."},        // ends at the folder itself: not above it
+        {"...txt", "...txt"},
+        {"a/.hidden", "a/.hidden"},
+        {"dir/", "dir/"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, N(SanitiseZipName(U(c.stored)))) << c.stored;
+}
+
+TEST(SanitiseZipName, CutsAtNulAndAt259Characters) {
+    ZipString withNul = U("a/b.txt");
+    withNul += ZipChar(0);
+    withNul += U("/../../x");
+    EXPECT_EQ("a/b.txt", N(SanitiseZipName(withNul)));
+    EXPECT_EQ(259u, SanitiseZipName(U(std::string(300, 'n'))).size());
+    // A name that only climbs once cut at its limit is still kept inside.
+    std::string dots;
+    while (dots.size() < 257) dots += "./";
+    dots += "..x";
+    ZipString cut = SanitiseZipName(U(dots));
+    EXPECT_EQ(ZipString::npos, cut.find(U("..")));
+}
+
+TEST(ZipFormat, AttributesByHostSystem) {
+    struct Case {
+        uint16_t host;
+        uint32_t ext;
+        uint32_t expected;
+    } cases[] = {
+        {0, 0x21, 0x21},       {0, 0x16, 0x16},        {7, 0x01, 0x01},        {11, 0x20, 0x20},
+        {11, 0xff, 0x37},      {14, 0x10, 0x10},       {3, 0100644u << 16, 0x20}, {3, 0100444u << 16, 0x21},
+        {3, (040755u << 16) | 0x10, 0x30}, {3, 0x40000000, 0x31}, {19, 0x00800000, 0x20},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, zipfmt::MapAttributes(uint16_t((c.host << 8) | 20), c.ext)) << c.host << " " << c.ext;
+}
+
+TEST(ZipFormat, UnixTimesFromTheFirstUtBlock) {
+    std::vector<uint8_t> other = {0x0a, 0x00, 0x02, 0x00, 9, 9};
+    std::vector<uint8_t> full = ZipUnixTimeExtra(7, 100, 200, 300);
+    std::vector<uint8_t> twoBlocks = other;
+    twoBlocks.insert(twoBlocks.end(), full.begin(), full.end());
+    std::vector<uint8_t> second = ZipUnixTimeExtra(7, 1, 2, 3);
+    std::vector<uint8_t> first = ZipUnixTimeExtra(1, 50, 0, 0);
+    first.insert(first.end(), second.begin(), second.end());
+    std::vector<uint8_t> truncated(full.begin(), full.end() - 2);  // block longer than the field
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> extra;
+        bool m, a, c;
+        int32_t mv, av, cv;
+    } cases[] = {
+        {"all three", full, true, true, true, 100, 200, 300},
+        {"after another block", twoBlocks, true, true, true, 100, 200, 300},
+        {"first block wins", first, true, false, false, 50, 0, 0},
+        {"short block", ZipUnixTimeExtra(7, 100, 200, 300, 2), true, true, false, 100, 200, 0},
+        {"access and creation", ZipUnixTimeExtra(6, 0, 200, 300), false, true, true, 0, 200, 300},
+        {"negative seconds", ZipUnixTimeExtra(1, -86400, 0, 0), true, false, false, -86400, 0, 0},
+        {"block longer than the field", truncated, false, false, false, 0, 0, 0},
+        {"none", other, false, false, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        zipfmt::UnixTimes t;
+        zipfmt::ReadUnixTimes(c.extra.data(), uint32_t(c.extra.size()), t);
+        EXPECT_EQ(c.m, t.hasModify) << c.what;
+        EXPECT_EQ(c.a, t.hasAccess) << c.what;
+        EXPECT_EQ(c.c, t.hasCreate) << c.what;
+        if (c.m) {
+            EXPECT_EQ(c.mv, t.modify) << c.what;
+        }
+        if (c.a) {
+            EXPECT_EQ(c.av, t.access) << c.what;
+        }
+        if (c.c) {
+            EXPECT_EQ(c.cv, t.create) << c.what;
+        }
+    }
+    EXPECT_EQ(116444736000000000ULL, zipfmt::UnixToFileTime(0));
+    EXPECT_EQ(116444736000000000ULL + 10000000ULL * 1600000000ULL, zipfmt::UnixToFileTime(1600000000));
+}
+
+TEST(ZipFormat, DirectoryFoundBehindLeadingBytes) {
+    CZipWriter writer;
+    writer.Add(Item("x.txt", {'x'}));
+    std::vector<uint8_t> archive = writer.Finish("a comment");
+    for (size_t prefix : {size_t(0), size_t(1), size_t(70000)}) {
+        std::vector<uint8_t> block(prefix, 'P');
+        block.insert(block.end(), archive.begin(), archive.end());
+        zipfmt::Directory dir;
+        ASSERT_TRUE(zipfmt::FindDirectory(block.data(), uint32_t(block.size()), dir)) << prefix;
+        EXPECT_EQ(prefix, dir.shift);
+        EXPECT_EQ(1u, dir.count);
+        EXPECT_EQ(block.size() - 22 - 9, dir.cdEnd);
+    }
+    // The end record is looked for only within the last 64 KiB.
+    std::vector<uint8_t> far = archive;
+    far.resize(far.size() - 9 - 2);
+    far.push_back(0);
+    far.push_back(0);
+    far.insert(far.end(), 65536, 'z');
+    zipfmt::Directory dir;
+    EXPECT_FALSE(zipfmt::FindDirectory(far.data(), uint32_t(far.size()), dir));
+}
+
+TEST(ZipReader, ReadsEveryKindOfMember) {
+    const std::vector<uint8_t> big = Data(100000, 1), small = Data(10, 2);
+    struct Case {
+        const char* name;
+        ZipWriterItem::Method method;
+        bool encrypt, descriptor;
+        std::vector<uint8_t> data;
+    } cases[] = {
+        {"stored", ZipWriterItem::Stored, false, false, big},
+        {"deflated", ZipWriterItem::Deflated, false, false, big},
+        {"stored-encrypted", ZipWriterItem::Stored, true, false, big},
+        {"deflated-encrypted", ZipWriterItem::Deflated, true, false, big},
+        {"deflated-encrypted-descriptor", ZipWriterItem::Deflated, true, true, big},
+        {"stored-descriptor", ZipWriterItem::Stored, false, true, small},
+        {"empty-deflated", ZipWriterItem::Deflated, false, false, {}},
+        {"empty-encrypted", ZipWriterItem::Stored, true, true, {}},
+    };
+    CZipWriter writer;
+    for (const Case& c : cases) {
+        ZipWriterItem item;
+        item.name = c.name;
+        item.data = c.data;
+        item.method = c.method;
+        item.encrypt = c.encrypt;
+        item.password = "s3cret";
+        item.dataDescriptor = c.descriptor;
+        writer.Add(item);
+    }
+    std::vector<uint8_t> archive = writer.Finish();
+    CZipHandle zip(OpenZipFromMemory(archive.data(), uint32_t(archive.size()), "s3cret"));
+    ASSERT_TRUE(zip);
+    int i = 0;
+    for (const Case& c : cases) {
+        ZIPENTRY ze;
+        ASSERT_EQ(ZR_OK, GetZipItem(zip.Get(), i, &ze)) << c.name;
+        EXPECT_EQ(c.name, N(ze.name));
+        EXPECT_EQ(int32_t(c.data.size()), ze.unc_size) << c.name;
+        std::vector<unsigned char> out;
+        EXPECT_EQ(ZR_OK, ReadZipItem(zip.Get(), i, out)) << c.name;
+        EXPECT_EQ(c.data, out) << c.name;
+        ++i;
+    }
+}
+
+TEST(ZipReader, OpenRejectsBrokenEndRecords) {
+    CZipWriter writer;
+    writer.Add(Item("a", {'1'}));
+    const std::vector<uint8_t> good = writer.Finish();
+    const size_t end = good.size() - 22;
+    struct Case {
+        const char* what;
+        size_t at;
+        uint8_t value;
+    } cases[] = {{"disk number", end + 4, 1},        {"directory disk", end + 6, 2},
+                 {"count on this disk", end + 8, 3},  {"directory size", end + 12, 0xff},
+                 {"directory offset", end + 17, 0x10}, {"first entry signature", end - 47, 'X'}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = good;
+        bad[c.at] = c.value;
+        EXPECT_EQ(nullptr, OpenZipFromMemory(bad.data(), uint32_t(bad.size()), nullptr)) << c.what;
+    }
+    EXPECT_EQ(nullptr, OpenZipFromMemory(good.data(), 21, nullptr));
+    EXPECT_EQ(nullptr, OpenZipFromMemory(nullptr, 100, nullptr));
+    CZipHandle ok(OpenZipFromMemory(good.data(), uint32_t(good.size()), nullptr));
+    EXPECT_TRUE(ok);
+}
