@@ -17,7 +17,7 @@ def program_like(rng, size):
     out = bytearray()
     while len(out) < size:
         r = rng.random()
-        if r < 0.25:
+        if r < 0.45:
             out += rng.randbytes(rng.randint(4, 64))
         elif r < 0.35:
             out += b"\0" * rng.randint(16, 512)
@@ -41,7 +41,7 @@ def main():
     base = 1700000000
     if len(sys.argv) == 4:
         total, count = int(sys.argv[2]), int(sys.argv[3])
-        folders = ["", "", "", "plugins/", "drivers/32bit/", "drivers/64bit/", "drivers/x86/"]
+        folders = ["", "", "", "", "drivers/32bit/", "drivers/64bit/", "drivers/x86/"]
         for i in range(count):
             size = max(1, int(total / count * rng.uniform(0.2, 1.8)))
             data = program_like(rng, size) if i % 5 else rng.randbytes(size)
