@@ -31,6 +31,10 @@ compare() {  # name archive [password]
 "$zippack" payload "$work/payload.zip" "$work/src"
 compare payload "$work/payload.zip"
 "$zippack" skin --password-file "$work/password" "$work/skin.zip" "$work/src"
+# Packing is deterministic: the same inputs give the same bytes (reading did not change them).
+"$zippack" payload "$work/payload2.zip" "$work/src"
+"$zippack" skin --password-file "$work/password" "$work/skin2.zip" "$work/src"
+cmp "$work/payload.zip" "$work/payload2.zip" && cmp "$work/skin.zip" "$work/skin2.zip" || { echo "packing is not deterministic"; exit 1; }
 compare skin "$work/skin.zip" Tr33Pass
 # The source tree itself: the payload holds the files' own modification times.
 listing "$work/src" | grep '^f' > "$work/src.list"
