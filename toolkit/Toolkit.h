@@ -18,3 +18,4 @@
 #include "PaintManagerUI.h"
 #include "DialogBuilder.h"
 #include "ControlLocator.h"
+#include "WindowGeometry.h"

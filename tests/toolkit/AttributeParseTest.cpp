@@ -1,0 +1,98 @@
+#include "AttributeParse.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ColorCase {
+    const wchar_t* text;
+    bool ok;
+    DWORD argb;
+};
+
+TEST(AttributeParse, ColoursTakeAlphaOrAreOpaque) {
+    const ColorCase cases[] = {
+        {L"#FF112233", true, 0xFF112233}, {L"#00112233", true, 0x00112233}, {L"#112233", true, 0xFF112233},
+        {L"#abcdef", true, 0xFFABCDEF},   {L" #80FFFFFF ", true, 0x80FFFFFF}, {L"112233", false, 0},
+        {L"#12345", false, 0},            {L"#1122334G", false, 0},         {L"", false, 0},
+        {L"#FF1122334", false, 0},
+    };
+    for (const ColorCase& c : cases) {
+        DWORD argb = 0xDEADBEEF;
+        EXPECT_EQ(ParseColorValue(c.text, argb), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(argb, c.argb) << c.text;
+        }
+    }
+}
+
+TEST(AttributeParse, RectanglesNeedFourIntegers) {
+    struct Case {
+        const wchar_t* text;
+        bool ok;
+        RECT rc;
+    } cases[] = {
+        {L"1,2,3,4", true, {1, 2, 3, 4}},     {L" 10 , -20,30,40 ", true, {10, -20, 30, 40}},
+        {L"1,2,3", false, {}},                {L"1,2,3,4,5", false, {}},
+        {L"1,2,x,4", false, {}},              {L"1.5,2,3,4", false, {}},
+        {L"", false, {}},                     {L"99999999999,0,0,0", false, {}},
+    };
+    for (const Case& c : cases) {
+        RECT rc = {-7, -7, -7, -7};
+        EXPECT_EQ(ParseRectValue(c.text, rc), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(rc.left, c.rc.left) << c.text;
+            EXPECT_EQ(rc.top, c.rc.top) << c.text;
+            EXPECT_EQ(rc.right, c.rc.right) << c.text;
+            EXPECT_EQ(rc.bottom, c.rc.bottom) << c.text;
+        }
+    }
+}
+
+TEST(AttributeParse, FractionsAreFourDecimals) {
+    float f[4] = {};
+    ASSERT_TRUE(ParseFractions(L"0,0.25,0.5,1", f));
+    EXPECT_FLOAT_EQ(f[1], 0.25f);
+    EXPECT_FLOAT_EQ(f[2], 0.5f);
+    EXPECT_FLOAT_EQ(f[3], 1.f);
+    EXPECT_FALSE(ParseFractions(L"0,0,0.5", f));
+    EXPECT_FALSE(ParseFractions(L"0,0,abc,1", f));
+    EXPECT_FALSE(ParseFractions(L"0,,0.5,1", f));
+}
+
+TEST(AttributeParse, ImageAttributeIsAPathOrKeyedParts) {
+    TImageSpec spec;
+    ASSERT_TRUE(ParseImageSpec(L"btn/close.png", spec));
+    EXPECT_EQ(spec.file, L"btn/close.png");
+    EXPECT_FALSE(spec.hasSource);
+    EXPECT_FALSE(spec.hasDest);
+    EXPECT_EQ(spec.fade, 255);
+
+    ASSERT_TRUE(ParseImageSpec(L"file='bk/bg.png' source='0,0,40,20' dest='1,2,41,22' corner='3,3,3,3' fade='128'", spec));
+    EXPECT_EQ(spec.file, L"bk/bg.png");
+    EXPECT_TRUE(spec.hasSource);
+    EXPECT_EQ(spec.source.right, 40);
+    EXPECT_EQ(spec.source.bottom, 20);
+    EXPECT_TRUE(spec.hasDest);
+    EXPECT_EQ(spec.dest.left, 1);
+    EXPECT_EQ(spec.dest.bottom, 22);
+    EXPECT_EQ(spec.corner.top, 3);
+    EXPECT_EQ(spec.fade, 128);
+
+    const wchar_t* bad[] = {L"", L"source='0,0,1,1'", L"file='a.png' fade='300'", L"file='a.png", L"file='a.png' dest='1,2'"};
+    for (const wchar_t* text : bad) EXPECT_FALSE(ParseImageSpec(text, spec)) << text;
+}
+
+TEST(AttributeParse, IntegersAndBooleans) {
+    long long v = 0;
+    EXPECT_TRUE(ParseIntValue(L"4097", v));
+    EXPECT_EQ(v, 4097);
+    EXPECT_TRUE(ParseIntValue(L"-3", v));
+    EXPECT_EQ(v, -3);
+    EXPECT_FALSE(ParseIntValue(L"12px", v));
+    EXPECT_FALSE(ParseIntValue(L"", v));
+    EXPECT_TRUE(ParseBoolValue(L"true"));
+    EXPECT_FALSE(ParseBoolValue(L"false"));
+    EXPECT_FALSE(ParseBoolValue(L"TRUEISH"));
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "GuiTestEnvironment.h"
+#include "MessagePump.h"
+#include "TestWindow.h"
+#include <functional>
+#include <memory>
+
+namespace {
+
+class ModalLoop : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        owner = std::make_unique<CTestWindow>(L"sample.xml", L"ToolkitModalOwner");
+        ASSERT_TRUE(owner->CreateAndWait());
+        ::SetWindowPos(owner->GetHWND(), nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        PumpFor(100);
+    }
+    void TearDown() override {
+        if (owner && ::IsWindow(owner->GetHWND())) ::DestroyWindow(owner->GetHWND());
+        PumpFor(30);
+        owner.reset();
+        // No quit may leak into the next test.
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        GuiTest::TearDown();
+    }
+
+    // Runs a box over the owner; `act` runs once, shortly after the box has been laid out,
+    // from inside the box's own loop.
+    UINT RunBox(const std::function<void(CTestWindow&)>& act, bool* ownerDisabledWhileOpen = nullptr) {
+        CTestWindow box(L"box.xml", L"ToolkitModalBox");
+        box.m_onNotify = [&](TNotifyUI& msg) {
+            if (msg.sType == L"windowinit") {
+                msg.pSender->SetText(L"");
+                box.m_pm.FindControl(L"ok")->SetText(L"确定");
+                box.m_pm.FindControl(L"cancel")->SetText(L"取消");
+                box.m_pm.SetTimer(msg.pSender, 1, 100);
+            } else if (msg.sType == L"timer" && msg.wParam == 1) {
+                box.m_pm.KillTimer(msg.pSender, 1);
+                if (ownerDisabledWhileOpen) *ownerDisabledWhileOpen = !::IsWindowEnabled(owner->GetHWND());
+                act(box);
+            }
+        };
+        box.Create(owner->GetHWND(), L"安装向导-Kavro加速器", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
+        return box.ShowModal();
+    }
+    std::unique_ptr<CTestWindow> owner;
+};
+
+TEST_F(ModalLoop, ResultIsTheButtonOrZeroForASystemClose) {
+    struct Case {
+        const char* what;
+        std::function<void(CTestWindow&)> act;
+        UINT expected;
+    } cases[] = {
+        {"ok clicked", [](CTestWindow& b) { InjectClick(b.CenterOf(L"ok")); }, 1},
+        {"cancel clicked", [](CTestWindow& b) { InjectClick(b.CenterOf(L"cancel")); }, 2},
+        {"system close", [](CTestWindow& b) { ::PostMessageW(b.GetHWND(), WM_SYSCOMMAND, SC_CLOSE, 0); }, 0},
+        {"closed with a result of its own", [](CTestWindow& b) { b.Close(7); }, 7},
+        {"a click on the text only", [](CTestWindow& b) {
+             InjectClick(b.CenterOf(L"content"));
+             b.Close(2);
+         }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool disabled = false;
+        EXPECT_EQ(RunBox(c.act, &disabled), c.expected);
+        EXPECT_TRUE(disabled) << "the owner is disabled while the box is open";
+        EXPECT_TRUE(::IsWindowEnabled(owner->GetHWND()));
+        EXPECT_EQ(::GetFocus(), owner->GetHWND());
+    }
+}
+
+TEST_F(ModalLoop, ANestedBoxReEnablesTheOwnerWhenItCloses) {
+    UINT inner = 99;
+    bool enabledAfterInner = false;
+    bool outerStillOpen = false;
+    const UINT outer = RunBox([&](CTestWindow& first) {
+        inner = RunBox([](CTestWindow& second) { InjectClick(second.CenterOf(L"ok")); });
+        enabledAfterInner = ::IsWindowEnabled(owner->GetHWND()) != FALSE;
+        outerStillOpen = ::IsWindow(first.GetHWND()) != FALSE;
+        first.Close(IDCANCEL);
+    });
+    EXPECT_EQ(inner, 1u);
+    EXPECT_TRUE(outerStillOpen);
+    EXPECT_TRUE(enabledAfterInner);
+    EXPECT_EQ(outer, 2u);
+    EXPECT_TRUE(::IsWindowEnabled(owner->GetHWND()));
+}
+
+TEST_F(ModalLoop, AQuitEndsTheLoopAndReachesTheEnclosingLoop) {
+    HWND boxWindow = nullptr;
+    const UINT result = RunBox([&](CTestWindow& b) {
+        boxWindow = b.GetHWND();
+        ::PostQuitMessage(5);
+    });
+    EXPECT_EQ(result, 0u);
+    EXPECT_TRUE(::IsWindowEnabled(owner->GetHWND()));
+    MSG msg;
+    ASSERT_TRUE(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 5u);
+    EXPECT_FALSE(::IsWindow(boxWindow));  // the box object went with the call and took its window
+}
+
+TEST_F(ModalLoop, AWindowThatDoesNotExistReturnsZeroAtOnce) {
+    CTestWindow never(L"box.xml", L"ToolkitNeverCreated");
+    EXPECT_EQ(never.ShowModal(), 0u);
+    never.Close(1);  // nothing to post to
+    MSG msg;
+    EXPECT_FALSE(::PeekMessageW(&msg, nullptr, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
+}
+
+}  // namespace

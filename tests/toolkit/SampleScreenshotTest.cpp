@@ -1,0 +1,79 @@
+#include "GuiTestEnvironment.h"
+#include "MessagePump.h"
+#include "ScreenCapture.h"
+#include "TestWindow.h"
+
+#define TK_WIDEN2(x) L##x
+#define TK_WIDEN(x) TK_WIDEN2(x)
+
+namespace {
+
+const wchar_t* const kScreenshotDir = TK_WIDEN(TK_SCREENSHOT_DIR);
+const DWORD kButtonNormal = 0x2E6BE6;
+const DWORD kButtonHot = 0xE6452E;
+const DWORD kDisc = 0xFF8C00;
+const DWORD kCaptionBar = 0x2B3A55;
+
+class SampleScreenshot : public GuiTest {};
+
+// The sample window as a user sees it: background and images with alpha, Chinese text in
+// the layout's fonts, a hovered button. The picture is kept in the build tree.
+TEST_F(SampleScreenshot, ShowsImagesWithAlphaChineseTextAndAHoveredButton) {
+    CTestWindow wnd(L"sample.xml", L"ToolkitSampleWindow");
+    ASSERT_TRUE(wnd.CreateAndWait());
+    const int left = 40, top = 40;
+    ::SetWindowPos(wnd.GetHWND(), HWND_TOP, left, top, 0, 0, SWP_NOSIZE);
+    MoveMouseTo(wnd.CenterOf(L"start_install_btn"));
+    auto* hot = wnd.m_pm.FindControlAs<CButtonUI>(L"start_install_btn");
+    ASSERT_TRUE(PumpUntil([&] { return hot->IsHot(); }, 2000));
+    ::RedrawWindow(wnd.GetHWND(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpFor(300);
+
+    RECT rc;
+    ::GetWindowRect(wnd.GetHWND(), &rc);
+    CScreenImage shot;
+    ASSERT_TRUE(CaptureScreen(rc, shot));
+    ::CreateDirectoryW(kScreenshotDir, nullptr);
+    EXPECT_TRUE(SavePng(shot, std::wstring(kScreenshotDir) + L"/toolkit-sample.png"));
+
+    auto at = [&](const wchar_t* name, int dx, int dy) {
+        const RECT& p = wnd.m_pm.FindControl(name)->GetPos();
+        return shot.At(p.left + dx, p.top + dy);
+    };
+    // Hovered and normal button images, away from their text.
+    EXPECT_LE(ColorDistance(at(L"start_install_btn", 4, 4), kButtonHot), 8);
+    EXPECT_LE(ColorDistance(at(L"selected_path_btn", 4, 4), kButtonNormal), 8);
+    EXPECT_LE(ColorDistance(at(L"caption_bar", 590, 2), kCaptionBar), 8);
+
+    // The disc: opaque in the middle, transparent in the corner (the background shows),
+    // half-transparent on its rim (a mix of both).
+    const RECT& disc = wnd.m_pm.FindControl(L"disc")->GetPos();
+    const DWORD background = shot.At(disc.left - 4, disc.top + 1);
+    EXPECT_LE(ColorDistance(shot.At(disc.left + 32, disc.top + 32), kDisc), 8);
+    EXPECT_LE(ColorDistance(shot.At(disc.left + 1, disc.top + 1), background), 12);
+    const DWORD rim = shot.At(disc.left + 32, disc.top + 2);
+    EXPECT_GT(ColorDistance(rim, kDisc), 24);
+    EXPECT_GT(ColorDistance(rim, background), 24);
+
+    // Chinese text was drawn: light strokes in the title on the dark bar, dark strokes in
+    // the wrapped introduction on the light background.
+    const RECT& title = wnd.m_pm.FindControl(L"title")->GetPos();
+    int light = 0;
+    for (int y = title.top; y < title.bottom; ++y)
+        for (int x = title.left; x < title.left + 200; ++x)
+            if (ColorDistance(shot.At(x, y), 0xFFFFFF) < 80) ++light;
+    EXPECT_GT(light, 150);
+    const RECT& intro = wnd.m_pm.FindControl(L"intro")->GetPos();
+    int darkRows = 0;
+    for (int y = intro.top; y < intro.bottom; ++y) {
+        int dark = 0;
+        for (int x = intro.left; x < intro.right; ++x)
+            if (ColorDistance(shot.At(x, y), 0x203040) < 90) ++dark;
+        darkRows += dark > 0;
+    }
+    EXPECT_GT(darkRows, 20) << "two wrapped lines of text";
+    ::DestroyWindow(wnd.GetHWND());
+    PumpFor(20);
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+// What the screen shows in a rectangle, read back through the display driver.
+struct CScreenImage {
+    int width = 0;
+    int height = 0;
+    std::vector<DWORD> pixels;  // 0x00RRGGBB, top-down
+    DWORD At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF; }
+};
+
+bool CaptureScreen(const RECT& screenRect, CScreenImage& image);
+// Writes the image as a PNG file (Windows path). False when it cannot.
+bool SavePng(const CScreenImage& image, const std::wstring& path);
+// Colour distance: the largest difference of the three channels.
+int ColorDistance(DWORD a, DWORD b);

@@ -1,0 +1,272 @@
+#include "GuiTestEnvironment.h"
+#include "MessagePump.h"
+#include "TestWindow.h"
+#include <memory>
+
+namespace {
+
+class WindowInput : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        wnd = std::make_unique<CTestWindow>(L"sample.xml");
+        ASSERT_TRUE(wnd->CreateAndWait());
+        ASSERT_TRUE(wnd->m_built);
+        ::SetWindowPos(wnd->GetHWND(), nullptr, 60, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        ::SetForegroundWindow(wnd->GetHWND());
+        PumpFor(150);
+        // Start each test with the mouse away from the window.
+        MoveMouseTo({1200, 1000});
+    }
+    void TearDown() override {
+        if (wnd && ::IsWindow(wnd->GetHWND())) ::DestroyWindow(wnd->GetHWND());
+        PumpFor(50);
+        wnd.reset();
+        GuiTest::TearDown();
+    }
+    POINT Inside(const wchar_t* name, int dx = 0, int dy = 0) {
+        POINT pt = wnd->CenterOf(name);
+        return {pt.x + dx, pt.y + dy};
+    }
+    std::unique_ptr<CTestWindow> wnd;
+};
+
+TEST_F(WindowInput, LayoutSizesTheWindowAndSendsWindowInitOnce) {
+    RECT rc;
+    ::GetWindowRect(wnd->GetHWND(), &rc);
+    EXPECT_EQ(rc.right - rc.left, 600);
+    EXPECT_EQ(rc.bottom - rc.top, 400);
+    ASSERT_EQ(wnd->Count(L"windowinit"), 1);
+    EXPECT_EQ(wnd->m_records.front().type, L"windowinit");  // nothing reached the window before it
+    EXPECT_EQ(wnd->m_records.front().pSender, wnd->m_pm.GetRoot());
+    // Later layouts and paints send no second one.
+    ::SetWindowPos(wnd->GetHWND(), nullptr, 0, 0, 500, 350, SWP_NOMOVE | SWP_NOZORDER);
+    ::InvalidateRect(wnd->GetHWND(), nullptr, FALSE);
+    ::UpdateWindow(wnd->GetHWND());
+    wnd->m_pm.NeedUpdate();
+    PumpFor(200);
+    EXPECT_EQ(wnd->Count(L"windowinit"), 1);
+    EXPECT_EQ(wnd->m_pm.FindControl(L"root")->GetPos().right, 500);
+}
+
+TEST_F(WindowInput, RealClickOnAButtonGivesExactlyOneClick) {
+    ClickAt(Inside(L"start_install_btn"));
+    PumpUntil([&] { return wnd->Count(L"click") > 0; }, 2000);
+    PumpFor(200);
+    EXPECT_EQ(wnd->Count(L"click"), 1);
+    EXPECT_EQ(wnd->Count(L"click", L"start_install_btn"), 1);
+}
+
+TEST_F(WindowInput, PressAndReleaseMustBothBeOverTheSameButton) {
+    struct Case {
+        const char* what;
+        const wchar_t* press;
+        const wchar_t* release;
+        int clicks;
+    } cases[] = {
+        {"press and release on the button", L"selected_path_btn", L"selected_path_btn", 1},
+        {"released off the button", L"selected_path_btn", L"intro", 0},
+        {"pressed off the button", L"intro", L"selected_path_btn", 0},
+        {"released over another button", L"selected_path_btn", L"start_install_btn", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wnd->m_records.clear();
+        PressAt(Inside(c.press));
+        ReleaseAt(Inside(c.release));
+        PumpFor(150);
+        EXPECT_EQ(wnd->Count(L"click"), c.clicks);
+    }
+}
+
+TEST_F(WindowInput, DoubleClickGivesTwoClicks) {
+    const POINT pt = Inside(L"start_install_btn");
+    MoveMouseTo(pt);
+    INPUT in[4] = {};
+    for (INPUT& i : in) i.type = INPUT_MOUSE;
+    in[0].mi.dwFlags = in[2].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = in[3].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ::SendInput(4, in, sizeof in[0]);
+    PumpUntil([&] { return wnd->Count(L"click") >= 2; }, 2000);
+    PumpFor(150);
+    EXPECT_EQ(wnd->Count(L"click", L"start_install_btn"), 2);
+}
+
+TEST_F(WindowInput, DisabledAndHiddenButtonsGiveNoClick) {
+    CControlUI* btn = wnd->m_pm.FindControl(L"start_install_btn");
+    btn->SetEnabled(false);
+    ClickAt(Inside(L"start_install_btn"));
+    PumpFor(150);
+    EXPECT_EQ(wnd->Count(L"click"), 0);
+    btn->SetEnabled(true);
+    ClickAt(Inside(L"start_install_btn"));
+    PumpUntil([&] { return wnd->Count(L"click") > 0; }, 2000);
+    EXPECT_EQ(wnd->Count(L"click"), 1);
+}
+
+TEST_F(WindowInput, OptionsToggleAndGroupsActAsRadioButtons) {
+    auto* desktop = wnd->m_pm.FindControlAs<COptionUI>(L"desktop_opt");
+    auto* menu = wnd->m_pm.FindControlAs<COptionUI>(L"start_menu_opt");
+    ASSERT_TRUE(desktop && menu);
+    ASSERT_TRUE(desktop->IsSelected());
+    ASSERT_FALSE(menu->IsSelected());
+    ClickAt(Inside(L"desktop_opt"));
+    PumpUntil([&] { return wnd->Count(L"click") > 0; }, 2000);
+    EXPECT_FALSE(desktop->IsSelected());
+    EXPECT_EQ(wnd->Count(L"selectchanged", L"desktop_opt"), 1);
+    EXPECT_EQ(wnd->Count(L"click", L"desktop_opt"), 1);
+    ClickAt(Inside(L"desktop_opt"));
+    PumpUntil([&] { return wnd->Count(L"click") > 1; }, 2000);
+    EXPECT_TRUE(desktop->IsSelected());
+
+    desktop->SetGroup(L"g");
+    menu->SetGroup(L"g");
+    menu->Selected(true);
+    EXPECT_FALSE(desktop->IsSelected());
+    ClickAt(Inside(L"desktop_opt"));
+    PumpUntil([&] { return wnd->Count(L"click") > 2; }, 2000);
+    EXPECT_TRUE(desktop->IsSelected());
+    EXPECT_FALSE(menu->IsSelected());
+    ClickAt(Inside(L"desktop_opt"));  // a selected radio stays selected
+    PumpUntil([&] { return wnd->Count(L"click") > 3; }, 2000);
+    EXPECT_TRUE(desktop->IsSelected());
+}
+
+TEST_F(WindowInput, HoverMakesAButtonHotAndLeavingClearsIt) {
+    auto* btn = wnd->m_pm.FindControlAs<CButtonUI>(L"start_install_btn");
+    ASSERT_NE(btn, nullptr);
+    MoveMouseTo(Inside(L"start_install_btn"));
+    PumpUntil([&] { return btn->IsHot(); }, 1000);
+    EXPECT_TRUE(btn->IsHot());
+    EXPECT_EQ(wnd->m_pm.GetHot(), btn);
+    MoveMouseTo(Inside(L"intro"));
+    PumpUntil([&] { return !btn->IsHot(); }, 1000);
+    EXPECT_FALSE(btn->IsHot());
+}
+
+TEST_F(WindowInput, CaptionBandDragsExceptOnButtons) {
+    struct Case {
+        const wchar_t* control;
+        int dx, dy;
+        LRESULT expected;
+    } cases[] = {
+        {L"title", 0, 0, HTCAPTION},       // a label in the band
+        {L"close_btn", 0, 0, HTCLIENT},    // a button in the band
+        {L"min_btn", 0, 0, HTCLIENT},
+        {L"intro", 0, 0, HTCLIENT},        // a label below the band
+        {L"title", 0, 19, HTCAPTION},      // last row of the band (title spans 0..40)
+        {L"title", 0, 20, HTCLIENT},       // first row below it
+    };
+    for (const Case& c : cases) {
+        const POINT pt = Inside(c.control, c.dx, c.dy);
+        EXPECT_EQ(::SendMessageW(wnd->GetHWND(), WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)), c.expected)
+            << std::wstring(c.control).size() << " " << c.dy;
+    }
+}
+
+TEST_F(WindowInput, FindControlByPointAndByName) {
+    auto client = [&](const wchar_t* name) {
+        const RECT& rc = wnd->m_pm.FindControl(name)->GetPos();
+        return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    };
+    EXPECT_EQ(wnd->m_pm.FindControl(client(L"start_install_btn"))->GetName(), L"start_install_btn");
+    EXPECT_EQ(wnd->m_pm.FindControl(client(L"close_btn"))->GetName(), L"close_btn");
+    // The panel floats on top but takes no hits; the page below it answers.
+    const RECT& panel = wnd->m_pm.FindControl(L"panel")->GetPos();
+    CControlUI* below = wnd->m_pm.FindControl(POINT{panel.left + 5, panel.top + 5});
+    ASSERT_NE(below, nullptr);
+    EXPECT_NE(below->GetName(), L"panel");
+    EXPECT_EQ(wnd->m_pm.FindControl(L"no_such_control"), nullptr);
+    EXPECT_EQ(wnd->m_pm.FindControlAs<CTabLayoutUI>(L"path_edit"), nullptr);
+    EXPECT_NE(wnd->m_pm.FindControlAs<CEditUI>(L"path_edit"), nullptr);
+}
+
+TEST_F(WindowInput, ADriverFindsControlsOnScreenByName) {
+    RECT rc;
+    LRESULT state = 0;
+    ASSERT_TRUE(QueryControlRect(wnd->GetHWND(), L"start_install_btn", rc, &state));
+    const RECT& pos = wnd->m_pm.FindControl(L"start_install_btn")->GetPos();
+    EXPECT_EQ(rc.left, pos.left + 60);
+    EXPECT_EQ(rc.top, pos.top + 50);
+    EXPECT_EQ(rc.right - rc.left, pos.right - pos.left);
+    EXPECT_EQ(state & (CONTROL_STATE_VISIBLE | CONTROL_STATE_ENABLED), CONTROL_STATE_VISIBLE | CONTROL_STATE_ENABLED);
+    ASSERT_TRUE(QueryControlRect(wnd->GetHWND(), L"start_exe_btn", rc, &state));
+    EXPECT_EQ(state & CONTROL_STATE_VISIBLE, 0);  // on a page that is not shown
+    ASSERT_TRUE(QueryControlRect(wnd->GetHWND(), L"desktop_opt", rc, &state));
+    EXPECT_NE(state & CONTROL_STATE_SELECTED, 0);
+    EXPECT_FALSE(QueryControlRect(wnd->GetHWND(), L"no_such_control", rc, &state));
+    EXPECT_EQ(state, 0);
+}
+
+TEST_F(WindowInput, EditIsANativeFieldThatReportsEveryChange) {
+    auto* edit = wnd->m_pm.FindControlAs<CEditUI>(L"path_edit");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(edit->GetNativeWindow(), nullptr);
+    EXPECT_TRUE(::IsWindowVisible(edit->GetNativeWindow()));
+    EXPECT_EQ(edit->GetText(), L"C:\\kavro");
+    wnd->m_records.clear();
+    edit->SetText(L"D:\\Games\\kavro");
+    EXPECT_EQ(wnd->Count(L"textchanged", L"path_edit"), 1);
+    EXPECT_EQ(edit->GetText(), L"D:\\Games\\kavro");
+
+    // Typed keys go into the field and each one reports a change.
+    ClickAt(Inside(L"path_edit"));
+    PumpUntil([&] { return ::GetFocus() == edit->GetNativeWindow(); }, 1000);
+    ASSERT_EQ(::GetFocus(), edit->GetNativeWindow());
+    EXPECT_EQ(wnd->m_pm.GetFocus(), edit);
+    wnd->m_records.clear();
+    TypeKeys({VK_END, 'X', 'Y'});
+    PumpUntil([&] { return wnd->Count(L"textchanged") >= 2; }, 1000);
+    EXPECT_EQ(edit->GetText(), L"D:\\Games\\kavroxy");
+    EXPECT_EQ(wnd->Count(L"textchanged", L"path_edit"), 2);
+
+    // Enter typed into the field reaches the window, which decides what it means.
+    TypeKeys({VK_RETURN});
+    PumpFor(100);
+    EXPECT_EQ(wnd->m_returnKeys, 1);
+    EXPECT_EQ(edit->GetText(), L"D:\\Games\\kavroxy");
+}
+
+TEST_F(WindowInput, EditOnAHiddenPageHidesItsNativeField) {
+    auto* edit = wnd->m_pm.FindControlAs<CEditUI>(L"path_edit");
+    auto* tab = wnd->m_pm.FindControlAs<CTabLayoutUI>(L"childpage_tab");
+    ASSERT_TRUE(edit && tab);
+    wnd->m_records.clear();
+    ASSERT_TRUE(tab->SelectItem(1));
+    EXPECT_EQ(wnd->Count(L"tabselect"), 1);
+    EXPECT_EQ(wnd->m_records.back().wParam, 1u);
+    EXPECT_EQ(wnd->m_records.back().lParam, 0);
+    EXPECT_EQ(tab->GetCurSel(), 1);
+    PumpFor(100);
+    EXPECT_FALSE(::IsWindowVisible(edit->GetNativeWindow()));
+    ASSERT_TRUE(tab->SelectItem(0));
+    PumpFor(100);
+    EXPECT_TRUE(::IsWindowVisible(edit->GetNativeWindow()));
+    // Selecting the page already shown changes nothing and sends nothing.
+    wnd->m_records.clear();
+    EXPECT_TRUE(tab->SelectItem(0));
+    EXPECT_EQ(wnd->Count(L"tabselect"), 0);
+}
+
+TEST_F(WindowInput, ProgressFillFollowsItsRelativePlacement) {
+    auto* tab = wnd->m_pm.FindControlAs<CTabLayoutUI>(L"childpage_tab");
+    CControlUI* fill = wnd->m_pm.FindControl(L"progress_val");
+    CControlUI* track = wnd->m_pm.FindControl(L"progress_track");
+    ASSERT_TRUE(tab && fill && track);
+    tab->SelectItem(1);
+    PumpFor(100);
+    const RECT t = track->GetPos();
+    const long width = t.right - t.left;
+    ASSERT_GT(width, 0);
+    for (int tag : {1, 6, 51, 96, 100}) {
+        fill->SetRelativePos(0.f, 0.f, static_cast<float>(tag) / 100.f, 1.f);
+        ::UpdateWindow(wnd->GetHWND());
+        PumpFor(30);
+        EXPECT_EQ(fill->GetPos().left, t.left) << tag;
+        EXPECT_EQ(fill->GetPos().right - t.left, (width * tag + 50) / 100) << tag;
+        EXPECT_EQ(fill->GetPos().top, t.top) << tag;
+        EXPECT_EQ(fill->GetPos().bottom, t.bottom) << tag;
+    }
+}
+
+}  // namespace

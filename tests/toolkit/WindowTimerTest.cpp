@@ -1,0 +1,101 @@
+#include "GuiTestEnvironment.h"
+#include "MessagePump.h"
+#include "TestWindow.h"
+#include <memory>
+
+namespace {
+
+class WindowTimer : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        wnd = std::make_unique<CTestWindow>(L"sample.xml");
+        ASSERT_TRUE(wnd->CreateAndWait());
+        a = wnd->m_pm.FindControl(L"progress_val");
+        b = wnd->m_pm.FindControl(L"intro");
+        ASSERT_TRUE(a && b);
+        wnd->m_records.clear();
+    }
+    void TearDown() override {
+        if (wnd && ::IsWindow(wnd->GetHWND())) ::DestroyWindow(wnd->GetHWND());
+        PumpFor(30);
+        wnd.reset();
+        GuiTest::TearDown();
+    }
+    int Timers(CControlUI* sender, WPARAM id) const {
+        int n = 0;
+        for (const auto& r : wnd->m_records)
+            if (r.type == L"timer" && r.pSender == sender && r.wParam == id) ++n;
+        return n;
+    }
+    std::unique_ptr<CTestWindow> wnd;
+    CControlUI* a = nullptr;
+    CControlUI* b = nullptr;
+};
+
+TEST_F(WindowTimer, EachControlTimerArrivesAsATimerNotificationFromItsControl) {
+    ASSERT_TRUE(wnd->m_pm.SetTimer(a, 4097, 40));
+    ASSERT_TRUE(wnd->m_pm.SetTimer(b, 4097, 40));  // same id, other control: its own timer
+    ASSERT_TRUE(wnd->m_pm.SetTimer(a, 7, 40));
+    ASSERT_TRUE(PumpUntil([&] { return Timers(a, 4097) >= 3 && Timers(b, 4097) >= 3 && Timers(a, 7) >= 3; }, 3000));
+    // Nothing else was reported as a timer.
+    int total = 0;
+    for (const auto& r : wnd->m_records) total += r.type == L"timer";
+    EXPECT_EQ(total, Timers(a, 4097) + Timers(b, 4097) + Timers(a, 7));
+}
+
+TEST_F(WindowTimer, KillingOneTimerLeavesTheOthersRunning) {
+    ASSERT_TRUE(wnd->m_pm.SetTimer(a, 4097, 30));
+    ASSERT_TRUE(wnd->m_pm.SetTimer(a, 7, 30));
+    ASSERT_TRUE(wnd->m_pm.SetTimer(b, 4097, 30));
+    PumpUntil([&] { return Timers(a, 4097) >= 1 && Timers(a, 7) >= 1 && Timers(b, 4097) >= 1; }, 2000);
+    EXPECT_TRUE(wnd->m_pm.KillTimer(a, 4097));
+    EXPECT_FALSE(wnd->m_pm.KillTimer(a, 4097));  // already gone
+    const int before = Timers(a, 4097);
+    PumpUntil([&] { return Timers(a, 7) >= 4 && Timers(b, 4097) >= 4; }, 2000);
+    EXPECT_EQ(Timers(a, 4097), before);
+
+    wnd->m_pm.KillTimer(a);  // every timer of the control
+    const int a7 = Timers(a, 7);
+    const int b4097 = Timers(b, 4097);
+    PumpUntil([&] { return Timers(b, 4097) >= b4097 + 3; }, 2000);
+    EXPECT_EQ(Timers(a, 7), a7);
+    EXPECT_GE(Timers(b, 4097), b4097 + 3);
+}
+
+TEST_F(WindowTimer, SettingARunningTimerAgainKeepsOneTimer) {
+    ASSERT_TRUE(wnd->m_pm.SetTimer(a, 4097, 1000));
+    ASSERT_TRUE(wnd->m_pm.SetTimer(a, 4097, 30));
+    PumpFor(400);
+    const int fast = Timers(a, 4097);
+    EXPECT_GE(fast, 4);
+    EXPECT_TRUE(wnd->m_pm.KillTimer(a, 4097));
+    PumpFor(150);
+    EXPECT_EQ(Timers(a, 4097), fast);  // one kill stopped it: there was only one
+}
+
+TEST_F(WindowTimer, ARemovedControlTakesItsTimersWithIt) {
+    auto* track = wnd->m_pm.FindControlAs<CContainerUI>(L"progress_track");
+    ASSERT_NE(track, nullptr);
+    ASSERT_TRUE(wnd->m_pm.SetTimer(a, 4097, 20));
+    ASSERT_TRUE(track->Remove(a));  // deletes the control
+    wnd->m_records.clear();
+    PumpFor(200);
+    EXPECT_EQ(wnd->Count(L"timer"), 0);
+    EXPECT_FALSE(wnd->m_pm.KillTimer(a, 4097));
+}
+
+TEST_F(WindowTimer, TimersKeepRunningWhileAModalBoxIsOpen) {
+    ASSERT_TRUE(wnd->m_pm.SetTimer(a, 4097, 30));
+    CTestWindow box(L"box.xml", L"ToolkitTimerBox");
+    box.m_onNotify = [&](TNotifyUI& msg) {
+        if (msg.sType == L"windowinit") box.m_pm.SetTimer(msg.pSender, 1, 400);
+        else if (msg.sType == L"timer") box.Close(IDOK);
+    };
+    ASSERT_NE(box.Create(wnd->GetHWND(), L"box", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0), nullptr);
+    const int before = Timers(a, 4097);
+    EXPECT_EQ(box.ShowModal(), static_cast<UINT>(IDOK));
+    EXPECT_GE(Timers(a, 4097), before + 5);
+}
+
+}  // namespace
