@@ -59,8 +59,11 @@ const wchar_t* FormatFitting(wchar_t* buffer, size_t capacity, std::vector<wchar
 
 }  // namespace
 
+// The event is the writers' lock, created signalled (free). It resets itself as a waiter is
+// released, so taking it is one step: two writers can never both be let through at once, and
+// the one that came second still gets its record in after the first has closed the file.
 CWriteLogFile::CWriteLogFile()
-    : m_hEvent(CreateEventW(nullptr, TRUE, TRUE, nullptr)), m_nMaxSizeKB(0), m_bEnable(true) {}
+    : m_hEvent(CreateEventW(nullptr, FALSE, TRUE, nullptr)), m_nMaxSizeKB(0), m_bEnable(true) {}
 
 CWriteLogFile::~CWriteLogFile() {
     if (m_hEvent != INVALID_HANDLE_VALUE) {

@@ -2,6 +2,8 @@
 
 #include <process.h>
 
+#include <new>
+
 BOOL(WINAPI* CWindowMultiThreadManager::s_pfnCloseHandle)(HANDLE) = &::CloseHandle;
 
 namespace {
@@ -13,9 +15,21 @@ const DWORD kTerminationWaitMs = 5000;
 
 }  // namespace
 
+struct CWindowMultiThreadManager::AbandonedTables {
+    std::map<DWORD, ThreadRoutine> routines;
+    std::map<DWORD, void*> params;
+};
+
 CWindowMultiThreadManager::CWindowMultiThreadManager() {}
 
-CWindowMultiThreadManager::~CWindowMultiThreadManager() {}
+CWindowMultiThreadManager::~CWindowMultiThreadManager() {
+    if (m_pAbandoned) {
+        // Freeing these could block on a lock left taken by a thread that was ended: their
+        // memory goes with the process instead. swap moves the nodes without allocating.
+        m_pAbandoned->routines.swap(m_mapRoutine);
+        m_pAbandoned->params.swap(m_mapParam);
+    }
+}
 
 DWORD CWindowMultiThreadManager::StartThread(ThreadRoutine routine, void* param) {
     unsigned id = 0;
@@ -93,11 +107,31 @@ void CWindowMultiThreadManager::TerminateAllThreads() {
     // ended while it holds one of them: the manager stays usable afterwards.
     CSectionGuard routineGuard(&m_csRoutine);
     CSectionGuard paramGuard(&m_csParam);
+    if (m_mapHandle.empty()) return;
+
+    // Allocated before any thread is ended, while the heap is surely free.
+    std::map<DWORD, HANDLE>* ended = new (std::nothrow) std::map<DWORD, HANDLE>();
+    AbandonedTables* abandoned = m_pAbandoned ? nullptr : new (std::nothrow) AbandonedTables();
+
+    bool endedRunning = false;
     for (std::map<DWORD, HANDLE>::iterator it = m_mapHandle.begin(); it != m_mapHandle.end(); ++it) {
-        if (TerminateThread(it->second, 0)) WaitForSingleObject(it->second, kTerminationWaitMs);
+        const bool running = WaitForSingleObject(it->second, 0) == WAIT_TIMEOUT;
+        if (TerminateThread(it->second, 0)) {
+            WaitForSingleObject(it->second, kTerminationWaitMs);
+            endedRunning = endedRunning || running;
+        }
         s_pfnCloseHandle(it->second);
     }
-    m_mapHandle.clear();
+
+    if (endedRunning && ended && (m_pAbandoned || abandoned)) {
+        // swap empties the table without freeing a node; the nodes stay with the process.
+        ended->swap(m_mapHandle);
+        if (!m_pAbandoned) m_pAbandoned = abandoned;
+    } else {
+        m_mapHandle.clear();
+        delete ended;
+        delete abandoned;
+    }
 }
 
 std::size_t CWindowMultiThreadManager::GetHandleCount() const {

@@ -57,7 +57,16 @@ public:
 
     // Ends every recorded thread at once and closes its handle. When it returns, none of
     // them runs any more.
+    //
+    // A thread ended in the middle of its work may have held a lock of the process (the heap's,
+    // a stream's, the loader's) that now stays taken for good: the next allocation anywhere in
+    // the process can block forever. So once a running thread has been ended, this call and the
+    // destructor touch the heap no more (the tables' memory is left to the end of the process),
+    // and EndedRunningThreads() tells the owner to end the process without further clean-up.
     void TerminateAllThreads();
+
+    // True once TerminateAllThreads has ended a thread that was still running.
+    bool EndedRunningThreads() const { return m_pAbandoned != nullptr; }
 
     // Forgets one thread (its handle closed, its entries erased); with terminate it is first
     // ended forcibly.
@@ -77,6 +86,10 @@ private:
 
     // Every close of a thread handle goes through here; a diagnostic probe may replace it.
     static BOOL (WINAPI* s_pfnCloseHandle)(HANDLE);
+
+    // Tables whose memory is abandoned after a forced stop (see TerminateAllThreads).
+    struct AbandonedTables;
+    AbandonedTables* m_pAbandoned = nullptr;
 
     mutable CSectionLock m_csHandle;
     std::map<DWORD, HANDLE> m_mapHandle;

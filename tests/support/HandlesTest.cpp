@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "support/Handles.h"
+
+namespace {
+
+bool HandleIsOpen(HANDLE h) {
+    DWORD flags = 0;
+    return GetHandleInformation(h, &flags) != FALSE;
+}
+
+TEST(KernelHandle, ClosesWhatItOwnsOnceAtTheEndOfItsScope) {
+    HANDLE raw = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(raw, nullptr);
+    {
+        CKernelHandle owner(raw);
+        EXPECT_TRUE(owner.IsValid());
+        EXPECT_TRUE(HandleIsOpen(raw));
+    }
+    EXPECT_FALSE(HandleIsOpen(raw));
+}
+
+TEST(KernelHandle, MoveHandsOwnershipOverAndDetachGivesItUp) {
+    HANDLE raw = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(raw, nullptr);
+    CKernelHandle first(raw);
+    CKernelHandle second(std::move(first));
+    EXPECT_FALSE(first.IsValid());
+    EXPECT_EQ(second.Get(), raw);
+    first.Close();  // the moved-from owner must not close the handle it gave away
+    EXPECT_TRUE(HandleIsOpen(raw));
+
+    HANDLE detached = second.Detach();
+    EXPECT_FALSE(second.IsValid());
+    second.Close();
+    EXPECT_TRUE(HandleIsOpen(detached));
+    EXPECT_TRUE(CloseHandle(detached));
+}
+
+TEST(KernelHandle, ResetReleasesThePreviousHandle) {
+    HANDLE a = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE b = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    CKernelHandle owner(a);
+    owner.Reset(b);
+    EXPECT_FALSE(HandleIsOpen(a));
+    EXPECT_TRUE(HandleIsOpen(b));
+    owner.Reset();
+    EXPECT_FALSE(HandleIsOpen(b));
+}
+
+TEST(KernelHandle, FailureValuesAreNeverUsable) {
+    CKernelHandle fromFile(INVALID_HANDLE_VALUE);
+    CKernelHandle fromCreate(nullptr);
+    EXPECT_FALSE(fromFile);
+    EXPECT_FALSE(fromCreate);
+    WIN32_FIND_DATAW found = {};
+    CFindHandle search(FindFirstFileW(L"C:\\no-such-folder-here\\*", &found));
+    EXPECT_FALSE(search);
+}
+
+TEST(RegKey, PutReceivesAKeyThatIsClosedWithTheOwner) {
+    HKEY raw = nullptr;
+    {
+        CRegKey key;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, key.Put()), ERROR_SUCCESS);
+        raw = key.Get();
+        EXPECT_EQ(RegQueryInfoKeyW(raw, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr),
+                  ERROR_SUCCESS);
+    }
+    EXPECT_NE(RegQueryInfoKeyW(raw, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+}
+
+// A COM object that counts its references and answers for IUnknown only.
+class CountedObject : public IUnknown {
+public:
+    LONG refs = 1;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IUnknown) {
+            *out = static_cast<IUnknown*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--refs); }
+};
+
+TEST(ComPtr, BalancesReferencesAcrossCopyMoveResetAndScope) {
+    CountedObject object;
+    {
+        CComPtr<IUnknown> owner(&object);  // adopts the creator's reference
+        EXPECT_EQ(object.refs, 1);
+        {
+            CComPtr<IUnknown> copy(owner);
+            EXPECT_EQ(object.refs, 2);
+            CComPtr<IUnknown> moved(std::move(copy));
+            EXPECT_EQ(object.refs, 2);
+            EXPECT_FALSE(copy);
+        }
+        EXPECT_EQ(object.refs, 1);
+
+        CComPtr<IUnknown> asked;
+        EXPECT_EQ(owner.QueryInterface(IID_IUnknown, asked), S_OK);
+        EXPECT_EQ(object.refs, 2);
+        CComPtr<IUnknown> refused;
+        EXPECT_EQ(owner.QueryInterface(IID_IClassFactory, refused), E_NOINTERFACE);
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(object.refs, 2);
+        asked.Reset();
+        EXPECT_EQ(object.refs, 1);
+
+        CComPtr<IUnknown> self;
+        self = owner;
+        CComPtr<IUnknown>& alias = self;
+        self = alias;
+        EXPECT_EQ(object.refs, 2);
+    }
+    EXPECT_EQ(object.refs, 0);
+}
+
+TEST(ComPtr, PutReleasesTheHeldObjectBeforeReceivingAnother) {
+    CountedObject first;
+    CountedObject second;
+    CComPtr<IUnknown> owner(&first);
+    *owner.Put() = &second;
+    EXPECT_EQ(first.refs, 0);
+    EXPECT_EQ(owner.Get(), &second);
+    IUnknown* detached = owner.Detach();
+    EXPECT_EQ(detached, &second);
+    EXPECT_EQ(second.refs, 1);
+}
+
+}  // namespace
