@@ -69,7 +69,8 @@ public:
     bool EndedRunningThreads() const { return m_pAbandoned != nullptr; }
 
     // Forgets one thread (its handle closed, its entries erased); with terminate it is first
-    // ended forcibly.
+    // ended forcibly, which carries the lock hazard described below (the installer only calls
+    // it without terminate, from the thread itself).
     void RemoveThread(DWORD& id, bool terminate);
 
     // Entries in each table, for diagnostics.
