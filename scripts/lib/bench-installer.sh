@@ -1,0 +1,148 @@
+# Sourced by scripts/bench. Figures of the whole installer, one "name: value" line each:
+# start-up against a floor, the install and its unpacking share, the sizes of the deliverable,
+# memory at rest and during an install, and how time and memory grow with the payload.
+#
+# bench_installer HOST_TREE WIN64_TREE WIN32_TREE WORK
+#   HOST_TREE   native build with bin/zippack
+#   WIN64_TREE  x86_64 build (setup.exe and the bench-* programs; its Wine prefix is used)
+#   WIN32_TREE  i686 build (the deliverable whose sizes are reported)
+#   WORK        scratch folder (emptied)
+# Needs the Wine environment of WIN64_TREE (wine_env) and a DISPLAY. Settings:
+#   STARTUP_RUNS  counted starts per start-up figure (default 10; one more start is not counted)
+#   RUNS          engine runs per install figure (default 5)
+#   SCALE_MB      payload sizes for the growth figures (default "8 64 256", unpacked megabytes)
+
+_bench_winpath() { printf 'Z:%s' "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")" | tr / '\\'; }
+
+# _bench_pick FILE KEY: the value of "KEY: value" in FILE.
+_bench_pick() { tr -d '\r' < "$1" | awk -v k="$2:" '$1 == k { print $2; exit }'; }
+
+_bench_ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+
+# _bench_payload WORK MB: a deterministic payload folder of about MB megabytes in 40 files, packed
+# by the installer's own packer; prints the archive's path.
+_bench_payload() {
+  _dir="$1/payload-$2mb"
+  if [ ! -f "$_dir.zip" ]; then
+    rm -rf "$_dir"
+    python3 "$ROOT/tests/zip/make_tree.py" "$_dir" "$(( $2 * 1000000 ))" 40
+    "$BENCH_HOST/bin/zippack" payload "$_dir.zip" "$_dir" >/dev/null
+  fi
+  printf '%s' "$_dir.zip"
+}
+
+# _bench_variant EXE ZIP OUT: a copy of EXE carrying ZIP as its payload.
+_bench_variant() {
+  wine "$BENCH_WIN64/bin/bench-swap-payload.exe" "$(_bench_winpath "$1")" "$(_bench_winpath "$3")" \
+    "$(_bench_winpath "$2")" >/dev/null || { echo "bench: cannot make $3" >&2; return 1; }
+}
+
+# _bench_run OUT PROGRAM ARGS...: runs a bench program under Wine into OUT, or fails loudly.
+_bench_run() {
+  _out="$1"; shift
+  wine "$@" > "$_out" 2> "$_out.err" || { echo "bench: $* failed:" >&2; cat "$_out.err" >&2; return 1; }
+}
+
+bench_installer() {
+  BENCH_HOST="$1"; BENCH_WIN64="$2"; BENCH_WIN32="$3"; _work="$4"
+  rm -rf "$_work"; mkdir -p "$_work"
+  _sruns="${STARTUP_RUNS:-10}"
+  _runs="${RUNS:-5}"
+  _bin="$BENCH_WIN64/bin"
+  _setup="$_bin/setup.exe"
+  # The window size of the installer's layout, for the floor.
+  _size="$(grep -o '<Window[^>]*size="[0-9]*,[0-9]*"' "$ROOT/resources/skin/main.xml" | sed 's/.*size="\([0-9]*\),\([0-9]*\)"/\1 \2/')"
+  [ -n "$_size" ] || _size="600 400"
+
+  # ---- start-up: CreateProcess to "windowinit", against the floor
+  _bench_run "$_work/start-setup" "$_bin/bench-launch.exe" startup "$_sruns" --edit-text "$(_bench_winpath "$_setup")"
+  _bench_run "$_work/start-floor" "$_bin/bench-launch.exe" startup "$_sruns" "$(_bench_winpath "$_bin/bench-floor.exe")" $_size
+  _bench_run "$_work/start-floorlib" "$_bin/bench-launch.exe" startup "$_sruns" "$(_bench_winpath "$_bin/bench-floor.exe")" $_size --with-libraries
+  _s="$(_bench_pick "$_work/start-setup" median_ms)"
+  _f="$(_bench_pick "$_work/start-floor" median_ms)"
+  _fl="$(_bench_pick "$_work/start-floorlib" median_ms)"
+  echo "startup_runs: $_sruns (median, after one uncounted start)"
+  echo "startup_setup_ms: $_s"
+  echo "startup_setup_min_ms: $(_bench_pick "$_work/start-setup" min_ms)"
+  echo "startup_setup_max_ms: $(_bench_pick "$_work/start-setup" max_ms)"
+  echo "startup_setup_window_exists_ms: $(_bench_pick "$_work/start-setup" window_exists_median_ms)"
+  echo "startup_setup_window_to_windowinit_ms: $(_bench_pick "$_work/start-setup" window_to_ready_median_ms)"
+  echo "startup_floor_ms: $_f"
+  echo "startup_floor_window_exists_ms: $(_bench_pick "$_work/start-floor" window_exists_median_ms)"
+  echo "startup_floor_with_libraries_ms: $_fl"
+  echo "startup_floor_with_libraries_window_exists_ms: $(_bench_pick "$_work/start-floorlib" window_exists_median_ms)"
+  echo "startup_ratio_to_floor: $(_bench_ratio "$_s" "$_f")"
+  echo "startup_ratio_to_floor_with_libraries: $(_bench_ratio "$_s" "$_fl")"
+
+  # ---- install: the engine on the default payload and on the 8 MB one
+  _p8="$(_bench_payload "$_work" 8)"
+  _bench_variant "$_setup" "$_p8" "$_work/setup-8mb.exe"
+  _bench_run "$_work/engine-default" "$_bin/bench-install.exe" "$(_bench_winpath "$_setup")" 'C:\bench-engine' "$_runs"
+  _bench_run "$_work/engine-8" "$_bin/bench-install.exe" "$(_bench_winpath "$_work/setup-8mb.exe")" 'C:\bench-engine' "$_runs"
+  echo "install_runs: $_runs (median)"
+  for _v in default:engine-default 8mb:engine-8; do
+    _n="${_v%%:*}"; _f="$_work/${_v##*:}"
+    echo "install_${_n}_payload_bytes: $(_bench_pick "$_f" payload_bytes)"
+    echo "install_${_n}_entries: $(_bench_pick "$_f" payload_entries)"
+    echo "install_${_n}_unpacked_bytes: $(_bench_pick "$_f" unpacked_bytes)"
+    echo "install_${_n}_ms: $(_bench_pick "$_f" install_ms)"
+    echo "install_${_n}_payload_copy_ms: $(_bench_pick "$_f" payload_copy_ms)"
+    echo "install_${_n}_unzip_ms: $(_bench_pick "$_f" unzip_ms)"
+    echo "install_${_n}_unzip_share: $(_bench_pick "$_f" unzip_share)"
+    echo "install_${_n}_inflate_floor_ms: $(_bench_pick "$_f" inflate_floor_ms)"
+    echo "install_${_n}_inflate_crc_floor_ms: $(_bench_pick "$_f" inflate_crc_floor_ms)"
+    echo "install_${_n}_write_floor_ms: $(_bench_pick "$_f" write_floor_ms)"
+    echo "install_${_n}_unzip_to_inflate_crc_plus_write: $(_bench_pick "$_f" unzip_to_inflate_crc_plus_write)"
+  done
+
+  # ---- size of the deliverable (i686)
+  _exe32="$BENCH_WIN32/bin/setup.exe"
+  _skin="$BENCH_WIN32/resources/skin.zip"
+  _pay="$BENCH_WIN32/resources/payload.zip"
+  _min="$_work/minimal"; mkdir -p "$_min"; : > "$_min/kavro.exe"; : > "$_min/unins000.exe"
+  "$BENCH_HOST/bin/zippack" payload "$_work/minimal.zip" "$_min" >/dev/null
+  _bench_variant "$_exe32" "$_work/minimal.zip" "$_work/setup32-minimal.exe"
+  _e="$(stat -c %s "$_exe32")"; _k="$(stat -c %s "$_skin")"; _p="$(stat -c %s "$_pay")"
+  _em="$(stat -c %s "$_work/setup32-minimal.exe")"; _m="$(stat -c %s "$_work/minimal.zip")"
+  echo "size_setup_exe_i686_bytes: $_e"
+  echo "size_skin_zip_bytes: $_k"
+  echo "size_payload_zip_bytes: $_p"
+  echo "size_engine_bytes: $(( _e - _k - _p ))"
+  echo "size_engine_to_archives: $(_bench_ratio "$(( _e - _k - _p ))" "$(( _k + _p ))")"
+  echo "size_setup_exe_i686_minimal_payload_bytes: $_em"
+  echo "size_minimal_payload_zip_bytes: $_m"
+  echo "size_engine_minimal_payload_bytes: $(( _em - _k - _m ))"
+
+  # ---- memory and growth: setup.exe driven through its window, payloads of growing size
+  echo "memory_setup_page_rest_kb: $(_bench_pick "$_work/start-setup" rest_working_set_kb)"
+  _first=""; _last=""
+  for _mb in ${SCALE_MB:-8 64 256}; do
+    _zip="$(_bench_payload "$_work" "$_mb")"
+    _exe="$_work/setup-${_mb}mb.exe"
+    [ -f "$_exe" ] || _bench_variant "$_setup" "$_zip" "$_exe"
+    _bench_run "$_work/ui-$_mb" "$_bin/bench-launch.exe" install "C:\\bench-ui-$_mb" "$(_bench_winpath "$_exe")"
+    _bench_run "$_work/engine-scale-$_mb" "$_bin/bench-install.exe" "$(_bench_winpath "$_exe")" 'C:\bench-engine' "$_runs"
+    rm -rf "$WINEPREFIX/drive_c/bench-ui-$_mb" "$WINEPREFIX/drive_c/bench-engine"
+    _rest="$(_bench_pick "$_work/ui-$_mb" rest_working_set_kb)"
+    _peak="$(_bench_pick "$_work/ui-$_mb" peak_working_set_kb)"
+    _zb="$(stat -c %s "$_zip")"
+    if [ -z "$_first" ]; then
+      _first="$_mb"; _peak0="$_peak"; _zb0="$_zb"
+      echo "memory_setup_page_rest_${_mb}mb_kb: $_rest"
+      echo "memory_install_${_mb}mb_peak_kb: $_peak"
+    fi
+    _last="$_mb"
+    echo "scale_${_mb}mb_payload_bytes: $_zb"
+    echo "scale_${_mb}mb_unpacked_bytes: $(_bench_pick "$_work/engine-scale-$_mb" unpacked_bytes)"
+    echo "scale_${_mb}mb_install_engine_ms: $(_bench_pick "$_work/engine-scale-$_mb" install_ms)"
+    echo "scale_${_mb}mb_unzip_ms: $(_bench_pick "$_work/engine-scale-$_mb" unzip_ms)"
+    echo "scale_${_mb}mb_install_window_ms: $(_bench_pick "$_work/ui-$_mb" install_ms)"
+    echo "scale_${_mb}mb_rest_working_set_kb: $_rest"
+    echo "scale_${_mb}mb_peak_working_set_kb: $_peak"
+    echo "scale_${_mb}mb_peak_over_rest_per_payload_byte: $(_bench_ratio "$(( (_peak - _rest) * 1024 ))" "$_zb")"
+  done
+  # Growth of the peak from the smallest to the largest payload, per byte of payload added.
+  if [ "$_first" != "$_last" ]; then
+    echo "scale_peak_growth_per_payload_byte: $(_bench_ratio "$(( (_peak - _peak0) * 1024 ))" "$(( _zb - _zb0 ))")"
+  fi
+}

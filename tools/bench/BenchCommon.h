@@ -1,0 +1,115 @@
+// Small helpers shared by the installer's measurement programs: a monotonic clock in
+// milliseconds, the median of a series, a process's memory figures, file reading and the
+// removal of a folder tree between runs.
+#pragma once
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+inline double NowMs() {
+    static LARGE_INTEGER freq = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    return double(now.QuadPart) * 1000.0 / double(freq.QuadPart);
+}
+
+// Median of the series (the upper one of the two middle values for an even count).
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+inline double Min(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
+inline double Max(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+}
+
+struct MemoryFigures {
+    bool ok = false;
+    SIZE_T workingSet = 0;
+    SIZE_T peakWorkingSet = 0;
+    SIZE_T privateBytes = 0;
+};
+
+// The system's view of the process's memory (under Wine: Wine's view of it).
+inline MemoryFigures QueryMemory(HANDLE process) {
+    MemoryFigures m;
+    PROCESS_MEMORY_COUNTERS_EX pmc = {};
+    pmc.cb = sizeof(pmc);
+    if (::GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc),
+                               sizeof(pmc))) {
+        m.ok = true;
+        m.workingSet = pmc.WorkingSetSize;
+        m.peakWorkingSet = pmc.PeakWorkingSetSize;
+        m.privateBytes = pmc.PrivateUsage;
+    }
+    return m;
+}
+
+inline bool ReadWholeFile(const std::wstring& path, std::vector<unsigned char>& out) {
+    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size;
+    bool ok = ::GetFileSizeEx(h, &size) && size.QuadPart < 0x7FFFFFFF;
+    if (ok) {
+        out.resize(static_cast<size_t>(size.QuadPart));
+        DWORD done = 0;
+        ok = out.empty() || (::ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &done,
+                                        nullptr) &&
+                             done == out.size());
+    }
+    ::CloseHandle(h);
+    return ok;
+}
+
+// Removes a folder and everything below it. A missing folder counts as removed.
+inline bool RemoveTree(const std::wstring& folder) {
+    const DWORD attr = ::GetFileAttributesW(folder.c_str());
+    if (attr == INVALID_FILE_ATTRIBUTES) return true;
+    if (!(attr & FILE_ATTRIBUTE_DIRECTORY)) {
+        ::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+        return ::DeleteFileW(folder.c_str()) != FALSE;
+    }
+    WIN32_FIND_DATAW fd;
+    HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = fd.cFileName;
+            if (name == L"." || name == L"..") continue;
+            RemoveTree(folder + L"\\" + name);
+        } while (::FindNextFileW(find, &fd));
+        ::FindClose(find);
+    }
+    return ::RemoveDirectoryW(folder.c_str()) != FALSE;
+}
+
+inline bool FileExists(const std::wstring& path) {
+    const DWORD attr = ::GetFileAttributesW(path.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Prints one "name: value" line, the format every figure of the benchmark uses.
+inline void Figure(const char* name, double value, int decimals = 2) {
+    std::printf("%s: %.*f\n", name, decimals, value);
+}
+inline void FigureKb(const char* name, SIZE_T bytes) {
+    std::printf("%s: %llu\n", name, static_cast<unsigned long long>(bytes / 1024));
+}
+
+}  // namespace bench
