@@ -23,7 +23,7 @@ PNG() { printf '%s' "-define png:exclude-chunks=date,time,tIME -strip"; }
 
 # save IN OUT W H: scale a 4x drawing down to W x H and store it as 8-bit RGBA.
 save() {
-  convert "$1" -filter Lanczos -resize "$3x$4!" -depth 8 $(PNG) "PNG32:$2"
+  convert "$1" -filter Box -resize "$3x$4!" -depth 8 $(PNG) "PNG32:$2"
 }
 
 # gradient_rounded W H R FROM TO ANGLE OUT: a rounded rectangle filled with a linear gradient (4x).
@@ -104,7 +104,7 @@ icon_master() {
       -draw "circle 512,542 512,606" \
       -draw "polygon 474,520 550,564 626,345" \
       "$TMP/ic_gauge.png"
-  convert "$TMP/ic_base.png" "$TMP/ic_glow.png" -composite "$TMP/ic_gauge.png" -composite "$TMP/icon_1024.png"
+  convert "$TMP/ic_base.png" "$TMP/ic_glow.png" -compose Atop -composite "$TMP/ic_gauge.png" -compose Over -composite "$TMP/icon_1024.png"
 }
 icon_master
 for s in 256 48 36 24 16; do
