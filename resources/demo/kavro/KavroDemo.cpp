@@ -35,7 +35,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CREATE: {
         HWND edit = CreateWindowExW(0, L"EDIT", DescribeCommandLine().c_str(),
-                                    WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE |
+                                    WS_CHILD | WS_VISIBLE | ES_MULTILINE |
                                         ES_READONLY | ES_AUTOVSCROLL,
                                     0, 0, 0, 0, hwnd, reinterpret_cast<HMENU>(kTextId),
                                     reinterpret_cast<LPCREATESTRUCTW>(lParam)->hInstance, nullptr);
