@@ -21,3 +21,23 @@ bool QueryControlRect(HWND hWnd, const wchar_t* name, RECT& screenRect, LRESULT*
                   static_cast<short>(HIWORD(br))};
     return true;
 }
+
+bool QueryControlText(HWND hWnd, const wchar_t* name, std::wstring& text) {
+    text.clear();
+    const ATOM atom = ::GlobalAddAtomW(name);
+    if (!atom) return false;
+    const UINT msg = GetControlLocatorMessage();
+    DWORD_PTR bits = 0, answer = 0;
+    const bool ok = ::SendMessageTimeoutW(hWnd, msg, atom, CONTROL_QUERY_STATE, SMTO_ABORTIFHUNG, 5000, &bits) != 0 &&
+                    (bits & CONTROL_STATE_EXISTS) &&
+                    ::SendMessageTimeoutW(hWnd, msg, atom, CONTROL_QUERY_TEXT, SMTO_ABORTIFHUNG, 5000, &answer) != 0;
+    ::GlobalDeleteAtom(atom);
+    if (!ok) return false;
+    if (answer != 0) {
+        wchar_t buf[256] = {};
+        const UINT len = ::GlobalGetAtomNameW(static_cast<ATOM>(answer), buf, 256);
+        text.assign(buf, len);
+        ::GlobalDeleteAtom(static_cast<ATOM>(answer));
+    }
+    return true;
+}

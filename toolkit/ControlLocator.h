@@ -1,18 +1,26 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 // Lets a test driver in another process find a named control on screen. Send the
 // registered message named by kControlLocatorMessageName to a toolkit window with
 // wParam = a global atom holding the control's name and lParam = one of the queries below.
 //   CONTROL_QUERY_TOP_LEFT      -> MAKELRESULT(left, top) of the control, screen coordinates
 //   CONTROL_QUERY_BOTTOM_RIGHT  -> MAKELRESULT(right, bottom), screen coordinates (exclusive)
 //   CONTROL_QUERY_STATE         -> CONTROL_STATE_* bits; 0 when no control has that name
+//   CONTROL_QUERY_TEXT          -> a new global atom holding the control's text, which the
+//                                  asker deletes; 0 when the text is empty, longer than an atom
+//                                  can hold (255 characters) or there is no such control.
+//                                  Atoms ignore case: a text equal to an atom that exists
+//                                  already comes back in that atom's spelling.
 #define kControlLocatorMessageName L"SkinToolkit.ControlLocator"
 
 enum : LPARAM {
     CONTROL_QUERY_TOP_LEFT = 0,
     CONTROL_QUERY_BOTTOM_RIGHT = 1,
     CONTROL_QUERY_STATE = 2,
+    CONTROL_QUERY_TEXT = 3,
 };
 
 enum : LRESULT {
@@ -27,3 +35,7 @@ UINT GetControlLocatorMessage();
 
 // Driver side: asks `hWnd` where the control `name` is. False when it has no such control.
 bool QueryControlRect(HWND hWnd, const wchar_t* name, RECT& screenRect, LRESULT* state = nullptr);
+
+// Driver side: the text that the control `name` of `hWnd` shows. False when it has no such
+// control; an empty text for an empty (or over-long) one.
+bool QueryControlText(HWND hWnd, const wchar_t* name, std::wstring& text);

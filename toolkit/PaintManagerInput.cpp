@@ -129,6 +129,11 @@ LRESULT CPaintManagerUI::AnswerLocator(WPARAM atom, LPARAM query) const {
         return MAKELRESULT(static_cast<WORD>(tl.x), static_cast<WORD>(tl.y));
     case CONTROL_QUERY_BOTTOM_RIGHT:
         return MAKELRESULT(static_cast<WORD>(br.x), static_cast<WORD>(br.y));
+    case CONTROL_QUERY_TEXT: {
+        // The asker owns the atom and deletes it; a text an atom cannot hold gives 0.
+        const std::wstring text = c->GetText();
+        return text.empty() || text.size() > 255 ? 0 : static_cast<LRESULT>(::GlobalAddAtomW(text.c_str()));
+    }
     default: {
         LRESULT state = CONTROL_STATE_EXISTS;
         if (c->IsVisibleInTree()) state |= CONTROL_STATE_VISIBLE;
@@ -145,6 +150,10 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     if (!m_hWndPaint) return false;
     if (uMsg == GetControlLocatorMessage() && uMsg != 0) {
         lRes = AnswerLocator(wParam, lParam);
+        return true;
+    }
+    if (uMsg == WindowInitMessage() && uMsg != 0) {
+        OnWindowInit();
         return true;
     }
     const POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};

@@ -216,11 +216,13 @@ void CPaintManagerUI::OnPaint() {
     const HWND hWnd = m_hWndPaint;
     UpdateLayout();
     if (m_bFirstLayout && !m_bInitSent) {
-        m_bInitSent = true;
-        SendNotify(m_pRoot.get(), L"windowinit");
-        // The receiver may have run a nested loop in which the window went away.
-        if (!::IsWindow(hWnd)) return;
-        UpdateLayout();
+        // Receivers of "windowinit" move the window (boxes centre themselves), fill in texts
+        // and may run a nested modal loop: none of that belongs inside a paint. The
+        // notification goes out from a posted message of its own and the first picture is
+        // painted after it.
+        ::ValidateRect(hWnd, nullptr);
+        if (!m_bInitPosted) m_bInitPosted = ::PostMessageW(hWnd, WindowInitMessage(), 0, 0) != FALSE;
+        return;
     }
     PAINTSTRUCT ps;
     HDC screen = ::BeginPaint(hWnd, &ps);
@@ -236,6 +238,19 @@ void CPaintManagerUI::OnPaint() {
         PaintTo(screen, ps.rcPaint);
     }
     ::EndPaint(hWnd, &ps);
+}
+
+UINT CPaintManagerUI::WindowInitMessage() {
+    static const UINT message = ::RegisterWindowMessageW(L"SkinToolkit.WindowInit");
+    return message;
+}
+
+void CPaintManagerUI::OnWindowInit() {
+    if (m_bInitSent || !m_pRoot) return;
+    m_bInitSent = true;
+    const HWND hWnd = m_hWndPaint;
+    SendNotify(m_pRoot.get(), L"windowinit");
+    if (::IsWindow(hWnd)) NeedUpdate();
 }
 
 void CPaintManagerUI::ReapControl(CControlUI* pControl) {

@@ -102,8 +102,10 @@ public:
 private:
     // Every initialised manager of the thread, for the modal loop's pre-translation.
     static std::vector<CPaintManagerUI*>& Instances();
+    static UINT WindowInitMessage();
     void DoLayout();
     void OnPaint();
+    void OnWindowInit();
     void OnMouseMove(POINT pt, WPARAM keys);
     void OnMouseLeave();
     void OnButtonDown(POINT pt, WPARAM keys, bool dbl);
@@ -131,6 +133,7 @@ private:
     bool m_bNeedUpdate = true;
     bool m_bFirstLayout = false;
     bool m_bInitSent = false;
+    bool m_bInitPosted = false;
     SIZE m_szInit = {0, 0};
     RECT m_rcCaption = {0, 0, 0, 0};
     SIZE m_szRoundCorner = {0, 0};

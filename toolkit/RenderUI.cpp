@@ -49,6 +49,25 @@ void DrawBorder(HDC hDC, const RECT& rc, DWORD argb, int size) {
     FillColor(hDC, {rc.right - size, rc.top + size, rc.right, rc.bottom - size}, argb);
 }
 
+namespace {
+
+// Opaque images need no blending: a copy is several times faster.
+void PutImagePart(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy,
+                  const TImageInfo& image, BYTE fade) {
+    if (cx <= 0 || cy <= 0 || scx <= 0 || scy <= 0) return;
+    if (image.hasAlpha || fade != 255) {
+        AlphaBlendUI(dst, x, y, cx, cy, src, sx, sy, scx, scy, fade);
+    } else if (cx == scx && cy == scy) {
+        ::BitBlt(dst, x, y, cx, cy, src, sx, sy, SRCCOPY);
+    } else {
+        const int oldMode = ::SetStretchBltMode(dst, COLORONCOLOR);
+        ::StretchBlt(dst, x, y, cx, cy, src, sx, sy, scx, scy, SRCCOPY);
+        ::SetStretchBltMode(dst, oldMode);
+    }
+}
+
+}  // namespace
+
 void DrawImageSpec(HDC hDC, const RECT& rcControl, const TImageInfo& image, const TImageSpec& spec) {
     RECT src = spec.hasSource ? spec.source : RECT{0, 0, image.width, image.height};
     if (src.right > image.width) src.right = image.width;
@@ -68,8 +87,8 @@ void DrawImageSpec(HDC hDC, const RECT& rcControl, const TImageInfo& image, cons
     const RECT& c = spec.corner;
     const bool nineGrid = c.left || c.top || c.right || c.bottom;
     if (!nineGrid) {
-        AlphaBlendUI(hDC, dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top, mem.Get(),
-                     src.left, src.top, src.right - src.left, src.bottom - src.top, spec.fade);
+        PutImagePart(hDC, dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top, mem.Get(), src.left,
+                     src.top, src.right - src.left, src.bottom - src.top, image, spec.fade);
         return;
     }
     // Nine parts: the corners keep their size, the edges stretch along one axis, the middle
@@ -80,8 +99,8 @@ void DrawImageSpec(HDC hDC, const RECT& rcControl, const TImageInfo& image, cons
     const long dy[4] = {dst.top, dst.top + c.top, dst.bottom - c.bottom, dst.bottom};
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col)
-            AlphaBlendUI(hDC, dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row], mem.Get(),
-                         sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row], spec.fade);
+            PutImagePart(hDC, dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row], mem.Get(), sx[col],
+                         sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row], image, spec.fade);
 }
 
 UINT TextFormatOf(UINT align, bool multiLine, bool endEllipsis) {

@@ -1,5 +1,6 @@
 #include "GuiTestEnvironment.h"
 #include "MessagePump.h"
+#include "ScreenCapture.h"
 #include "TestWindow.h"
 #include <functional>
 #include <memory>
@@ -28,7 +29,8 @@ protected:
 
     // Runs a box over the owner; `act` runs once, shortly after the box has been laid out,
     // from inside the box's own loop.
-    UINT RunBox(const std::function<void(CTestWindow&)>& act, bool* ownerDisabledWhileOpen = nullptr) {
+    UINT RunBox(const std::function<void(CTestWindow&)>& act, bool* ownerDisabledWhileOpen = nullptr,
+                DWORD style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN) {
         CTestWindow box(L"box.xml", L"ToolkitModalBox");
         box.m_onNotify = [&](TNotifyUI& msg) {
             if (msg.sType == L"windowinit") {
@@ -42,7 +44,8 @@ protected:
                 act(box);
             }
         };
-        box.Create(owner->GetHWND(), L"安装向导-Kavro加速器", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
+        box.m_centerOnInit = true;
+        box.Create(owner->GetHWND(), L"安装向导-Kavro加速器", style, 0, 0, 0, 0, 0);
         return box.ShowModal();
     }
     std::unique_ptr<CTestWindow> owner;
@@ -70,6 +73,31 @@ TEST_F(ModalLoop, ResultIsTheButtonOrZeroForASystemClose) {
         EXPECT_TRUE(disabled) << "the owner is disabled while the box is open";
         EXPECT_TRUE(::IsWindowEnabled(owner->GetHWND()));
         EXPECT_EQ(::GetFocus(), owner->GetHWND());
+    }
+}
+
+// Boxes are centred from their first layout, which happens inside their first paint.
+TEST_F(ModalLoop, ABoxIsPaintedWhereItWasCentred) {
+    const DWORD styles[] = {WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW,
+                            WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN};
+    for (DWORD style : styles) {
+        SCOPED_TRACE(style);
+        DWORD titleBar = 0, body = 0;
+        RECT rc = {};
+        RunBox(
+            [&](CTestWindow& b) {
+                ::GetWindowRect(b.GetHWND(), &rc);
+                CScreenImage shot;
+                if (CaptureScreen(rc, shot)) {
+                    titleBar = shot.At(shot.width - 20, 10);
+                    body = shot.At(shot.width / 2, 60);
+                }
+                b.Close(IDOK);
+            },
+            nullptr, style);
+        EXPECT_EQ(rc.left, 100 + 300 - 180);  // centred over the owner
+        EXPECT_LE(ColorDistance(titleBar, 0x2B3A55), 8);
+        EXPECT_LE(ColorDistance(body, 0xFFFFFF), 8);
     }
 }
 

@@ -26,6 +26,7 @@ POINT CTestWindow::CenterOf(const std::wstring& name) const {
 void CTestWindow::Notify(TNotifyUI& msg) {
     m_records.push_back({msg.sType, msg.pSender ? msg.pSender->GetName() : std::wstring(), msg.pSender,
                          msg.wParam, msg.lParam});
+    if (msg.sType == L"windowinit" && m_centerOnInit) CenterWindow();
     if (msg.sType == L"click" && msg.pSender) {
         if (msg.pSender->GetName() == L"ok") Close(IDOK);
         else if (msg.pSender->GetName() == L"cancel") Close(IDCANCEL);

@@ -196,6 +196,15 @@ TEST_F(WindowInput, ADriverFindsControlsOnScreenByName) {
     EXPECT_NE(state & CONTROL_STATE_SELECTED, 0);
     EXPECT_FALSE(QueryControlRect(wnd->GetHWND(), L"no_such_control", rc, &state));
     EXPECT_EQ(state, 0);
+
+    std::wstring text;
+    ASSERT_TRUE(QueryControlText(wnd->GetHWND(), L"title", text));
+    EXPECT_EQ(text, L"安装向导-示例窗口");
+    ASSERT_TRUE(QueryControlText(wnd->GetHWND(), L"path_edit", text));
+    EXPECT_EQ(text, L"C:\\kavro");  // read from the native field
+    ASSERT_TRUE(QueryControlText(wnd->GetHWND(), L"disc", text));
+    EXPECT_TRUE(text.empty());
+    EXPECT_FALSE(QueryControlText(wnd->GetHWND(), L"no_such_control", text));
 }
 
 TEST_F(WindowInput, EditIsANativeFieldThatReportsEveryChange) {
