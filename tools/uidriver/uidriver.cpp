@@ -360,6 +360,8 @@ Result ClickLocated(const Located& loc, const std::wstring& name) {
 }
 
 // ------------------------------------------------------------------------- reading texts
+// child-text: the first native edit child window of a window (the demo product shows its
+// command line in one).
 
 struct ChildSearch {
     RECT area;
@@ -391,48 +393,10 @@ bool GetTextOf(HWND hWnd, std::wstring& text) {
     return true;
 }
 
-struct TipSearch {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK FindShownTip(HWND hWnd, LPARAM param) {
-    auto* search = reinterpret_cast<TipSearch*>(param);
-    if (::IsWindowVisible(hWnd) && PidOf(hWnd) == search->pid &&
-        _wcsicmp(ClassOf(hWnd).c_str(), L"tooltips_class32") == 0) {
-        search->found = hWnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A control's text as the user sees it: an edit field's own text, or else the tooltip that
-// the control shows when the pointer rests on it (the message boxes repeat their text there).
+// A control's text as the toolkit holds it; for an edit field, the text of its native window.
 Result ReadControlText(const Located& loc, const std::wstring& name) {
-    ChildSearch search{loc.rect, nullptr};
-    ::EnumChildWindows(loc.hWnd, FindEditChild, reinterpret_cast<LPARAM>(&search));
     std::wstring text;
-    if (search.found) {
-        if (!GetTextOf(search.found, text)) return Err(L"cannot read the text of " + name);
-        return Ok(text);
-    }
-    if (!(loc.state & CONTROL_STATE_VISIBLE)) return Err(name + L" is not visible");
-    const int x = (loc.rect.left + loc.rect.right) / 2, y = (loc.rect.top + loc.rect.bottom) / 2;
-    TipSearch tip{PidOf(loc.hWnd), nullptr};
-    // Leave the control first so that resting on it counts as a fresh hover.
-    MovePointerTo(loc.rect.left - 20, loc.rect.top - 20);
-    ::Sleep(100);
-    MovePointerTo(x, y);
-    const bool shown = WaitFor(4000, [&] {
-        static int wiggle = 0;
-        SendMouseMove(x + (++wiggle & 1), y);
-        tip.found = nullptr;
-        ::EnumWindows(FindShownTip, reinterpret_cast<LPARAM>(&tip));
-        return tip.found != nullptr;
-    });
-    if (!shown) return Err(L"no tooltip shown for " + name);
-    ::Sleep(50);
-    if (!GetTextOf(tip.found, text)) return Err(L"cannot read the tooltip of " + name);
+    if (!QueryControlText(loc.hWnd, name.c_str(), text)) return Err(L"cannot read the text of " + name);
     return Ok(text);
 }
 
@@ -491,7 +455,7 @@ const wchar_t kUsage[] =
     L"  click SEL NAME                   click the control's centre with the mouse\n"
     L"  type SEL NAME TEXT               click the field, select all, type TEXT (may be empty)\n"
     L"  key CHORD                        press keys, e.g. Return, alt+F4, ctrl+a\n"
-    L"  text SEL NAME                    the control's text (edit text or its tooltip)\n"
+    L"  text SEL NAME                    the control's text\n"
     L"  child-text SEL                   the text of the window's first edit child window\n"
     L"  pids EXE                         ids of the processes whose file name is EXE\n"
     L"  sleep MS\n"

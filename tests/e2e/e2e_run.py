@@ -1,0 +1,417 @@
+#!/usr/bin/env python3
+"""End-to-end scenarios: the real setup.exe under Wine, driven with real mouse and keyboard
+input through uidriver. Usage: e2e_run.py --source DIR --tree DIR [--zippack PATH] SCENARIO"""
+
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_session import (ERROR_BOX, MAIN, SUCCESS_BOX, Failure, Session, check, rename_resource_type)  # noqa: E402
+
+DEFAULT_FOLDER = "C:\\kavro"
+CLOSE_QUESTION = "安装尚未完成，确定退出吗？"
+PRODUCT_RUNNING = "Kavro加速器正在运行中，请勿重复安装！"
+WRONG_LOCATION = "缺少必要权限！请勿在 收藏夹 或者包含 Favorites 的目录下运行。"
+NO_DRIVE = "目标磁盘不存在，无法安装"
+UNZIP_FAILED_512 = "安装包解压失败！err=512"
+
+
+def install_and_wait_finished(s, timeout_ms=120000):
+    s.click(MAIN, "start_install_btn")
+    s.wait_control(MAIN, "start_exe_btn", "visible", timeout_ms)
+
+
+def confirm_close(s, proc):
+    """close_btn, then "确定" in the question: the installer ends with 0 soon after."""
+    s.click(MAIN, "close_btn")
+    check(s.box_text(ERROR_BOX) == CLOSE_QUESTION, "the close question has another text")
+    s.click(ERROR_BOX, "ok")
+    rc = s.wait_exit(proc, 5)
+    check(rc == 0, "exit code %d after a confirmed close" % rc)
+
+
+# ---------------------------------------------------------------------------- scenarios
+
+def fresh_install(s):
+    """Both options on, default folder: the finished page, everything registered, the product
+    started with -install, then the product's uninstaller removes it all again."""
+    s.clean(DEFAULT_FOLDER)
+    exe = s.copy_installer()
+    proc = s.launch_installer(exe)
+    s.shot("setup-page")
+    check(s.text(MAIN, "path_edit") == DEFAULT_FOLDER, "default folder is not " + DEFAULT_FOLDER)
+    for opt in ("desktop_opt", "start_menu_opt"):
+        check("selected" in s.state(MAIN, opt), opt + " is not selected at start")
+    s.click(MAIN, "start_install_btn")
+    s.wait_control(MAIN, "start_exe_btn", "visible", 120000)
+    check("visible" not in s.state(MAIN, "start_install_btn"), "the setup page still shows on the finished page")
+    s.shot("finished-page")
+
+    s.check_payload_tree(DEFAULT_FOLDER)
+    check(s.helper("ini-get", DEFAULT_FOLDER + "\\channel.ini", "config", "channel").strip() == "1", "channel")
+    check(s.helper("ini-get", DEFAULT_FOLDER + "\\channel.ini", "config", "agent").strip() == "1", "agent")
+
+    folders = s.shell_folders()
+    desktop_link = folders["desktop"] + "\\Kavro.lnk"
+    links = {
+        desktop_link: DEFAULT_FOLDER + "\\kavro.exe",
+        folders["startmenu"] + "\\kavro\\Kavro.lnk": DEFAULT_FOLDER + "\\kavro.exe",
+        folders["startmenu"] + "\\kavro\\卸载Kavro.lnk": DEFAULT_FOLDER + "\\unins000.exe",
+    }
+    for link, target in links.items():
+        got = s.helper("lnk-target", link).strip()
+        check(got.lower() == target.lower(), "%s points at %s, not %s" % (link, got, target))
+
+    values = s.uninstall_values()
+    expected = {
+        "DisplayName": "kavro",
+        "UninstallString": DEFAULT_FOLDER + "\\unins000.exe",
+        "DisplayIcon": DEFAULT_FOLDER + "\\kavro.exe",
+        "DisplayShortcut": desktop_link,
+    }
+    check(set(values) == set(expected), "uninstall entry values: %s" % sorted(values))
+    for name, data in expected.items():
+        check(values[name][0].lower() == data.lower(), "%s = %s, not %s" % (name, values[name][0], data))
+        check(values[name][1] == 2 * (len(values[name][0]) + 1), name + " stored without its terminating NUL")
+
+    s.click(MAIN, "start_exe_btn")
+    rc = s.wait_exit(proc, 10)
+    check(rc == 0, "exit code %d after start_exe_btn" % rc)
+    s.wait_window("KavroDemoWnd", 15000)
+    s.shot("product-started")
+    shown = s.ui("child-text", "KavroDemoWnd")
+    check("-install" in shown.split(), "the product was not started with -install: " + shown)
+    check((DEFAULT_FOLDER + "\\kavro.exe").lower() in shown.lower(), "another kavro.exe was started: " + shown)
+    pids = s.pids("kavro.exe")
+    check(pids, "no kavro.exe process runs")
+    for pid in pids:
+        s.helper("kill", str(pid))
+
+    rc, _ = s.wine(s.unix_path(DEFAULT_FOLDER + "\\unins000.exe"), "/SILENT")
+    check(rc == 0, "the uninstaller ended with %d" % rc)
+    for link in links:
+        check(not os.path.exists(s.unix_path(link)), "left after the uninstall: " + link)
+    for name in ("kavro.exe", "channel.ini", "drivers"):
+        check(not os.path.exists(s.unix_path(DEFAULT_FOLDER + "\\" + name)), "left after the uninstall: " + name)
+    check(s.uninstall_values() == {}, "the uninstall entry is left after the uninstall")
+
+
+def tagged_name(s):
+    """An installer named setup[12-345].exe writes channel 12 and agent 345; on the finished
+    page close_btn ends the installer without a question."""
+    folder = "C:\\kavro-tag"
+    s.clean(folder)
+    exe = s.copy_installer("setup[12-345].exe")
+    proc = s.launch_installer(exe)
+    s.type_into(MAIN, "path_edit", folder)
+    check(s.text(MAIN, "path_edit") == folder, "typing into the path field failed")
+    install_and_wait_finished(s)
+    s.shot("finished-page")
+    ini = folder + "\\channel.ini"
+    check(s.helper("ini-get", ini, "config", "channel").strip() == "12", "channel is not 12")
+    check(s.helper("ini-get", ini, "config", "agent").strip() == "345", "agent is not 345")
+    s.click(MAIN, "close_btn")
+    rc = s.wait_exit(proc, 5)
+    check(rc == 0, "exit code %d after close_btn on the finished page" % rc)
+    check(not s.visible_window_exists(ERROR_BOX), "a question was shown on the finished page")
+    s.clean(folder)
+
+
+def earlier_install_folder(s):
+    """The path field starts with the folder of an earlier install's UninstallString."""
+    exe = s.copy_installer()
+    cases = [
+        ("C:\\Games\\kavro-old\\unins000.exe", "C:\\Games\\kavro-old"),
+        ("D:/Games/kavro/unins000.exe", "D:/Games/kavro"),
+        ("unins000.exe", DEFAULT_FOLDER),  # no folder part: the default folder
+    ]
+    for recorded, shown in cases:
+        s.clean()
+        s.helper("reg-set", "UninstallString", recorded)
+        proc = s.launch_installer(exe)
+        got = s.text(MAIN, "path_edit")
+        s.shot("path-from-entry")
+        check(got == shown, "UninstallString %s gave the field %s, not %s" % (recorded, got, shown))
+        confirm_close(s, proc)
+    s.clean()
+
+
+def close_question(s):
+    """close_btn on the setup page asks; "取消" keeps the window, "确定" ends with 0."""
+    exe = s.copy_installer()
+    proc = s.launch_installer(exe)
+    s.click(MAIN, "close_btn")
+    check(s.box_text(ERROR_BOX) == CLOSE_QUESTION, "the close question has another text")
+    s.shot("close-question")
+    s.click(ERROR_BOX, "cancel")
+    s.wait_no_window(ERROR_BOX)
+    time.sleep(0.5)
+    check(proc.poll() is None, "the installer ended after 取消")
+    check(s.visible_window_exists(MAIN), "the main window is gone after 取消")
+    s.wait_control(MAIN, "start_install_btn", "visible", 2000)
+    s.shot("after-cancel")
+    confirm_close(s, proc)
+
+
+def make_big_payload(s):
+    """A variant of setup.exe whose payload takes a while to unpack."""
+    check(s.zippack and os.path.exists(s.zippack), "the packer zippack is needed (--zippack)")
+    tree = os.path.join(s.work, "bigtree")
+    rnd = random.Random(1234)
+    for d in range(40):
+        folder = os.path.join(tree, "data%02d" % d)
+        os.makedirs(folder)
+        for f in range(60):
+            with open(os.path.join(folder, "part%03d.bin" % f), "wb") as out:
+                # Half compressible, half not: both the inflate and the stored path take time.
+                out.write(rnd.randbytes(24 * 1024) + bytes(24 * 1024))
+    with open(os.path.join(tree, "kavro.exe"), "wb") as out:
+        out.write(rnd.randbytes(8 * 1024 * 1024))
+    archive = os.path.join(s.work, "big.zip")
+    subprocess.run([s.zippack, "payload", archive, tree], check=True, stdout=subprocess.DEVNULL)
+    exe = s.copy_installer("setup.exe", os.path.join(s.work, "big"))
+    s.helper("res-replace", s.win_path(exe), "ZIPINSTALL", "109", s.win_path(archive))
+    return exe, archive
+
+
+def close_during_install(s):
+    """Closing (with the question confirmed) while the worker unpacks a large payload ends
+    the process with 0 within 5 s, whenever it happens."""
+    folder = "C:\\kavro-big"
+    exe, archive = make_big_payload(s)
+    s.clean(folder)
+    # One full install tells how long unpacking takes here, and that the variant works at all.
+    proc = s.launch_installer(exe)
+    s.type_into(MAIN, "path_edit", folder)
+    t0 = time.monotonic()
+    install_and_wait_finished(s, 300000)
+    duration = time.monotonic() - t0
+    s.shot("big-finished")
+    s.check_payload_tree(folder, archive)
+    s.click(MAIN, "close_btn")
+    check(s.wait_exit(proc, 5) == 0, "exit code after the big install")
+    print("full install of the big payload: %.2f s" % duration)
+    check(duration > 1.5, "the big payload unpacks too fast (%.2f s) to close in the middle" % duration)
+
+    for i in range(20):
+        s.clean(folder)
+        delay = duration * 0.85 * i / 19.0
+        proc = s.launch_installer(exe)
+        s.type_into(MAIN, "path_edit", folder)
+        s.click(MAIN, "start_install_btn")
+        time.sleep(delay)
+        s.click(MAIN, "close_btn")
+        good, _ = s.ui("wait-window", ERROR_BOX, 5000, ok=False)
+        check(good, "round %d: no close question" % i)
+        if i in (0, 10):
+            s.shot("close-question-while-installing")
+        s.click(ERROR_BOX, "ok")
+        t_ok = time.monotonic()
+        rc = s.wait_exit(proc, 5, "the installer (round %d, closed after %.2f s)" % (i, delay))
+        took = time.monotonic() - t_ok
+        print("round %2d: closed %.2f s into the install, ended after %.2f s, exit code %d" % (i, delay, took, rc))
+        check(rc == 0, "round %d: exit code %d" % (i, rc))
+    s.clean(folder)
+
+
+def second_start(s):
+    """A second copy shows the first copy's window and ends with 0 at once, also when the
+    first window was hidden by Alt+F4."""
+    exe = s.copy_installer()
+    first = s.launch_installer(exe)
+    mains = s.windows(MAIN)
+    t0 = time.monotonic()
+    second = s.start(exe)
+    rc = s.wait_exit(second, 10, "the second copy")
+    print("second copy ended after %.2f s" % (time.monotonic() - t0))
+    check(rc == 0, "the second copy ended with %d" % rc)
+    check(len(s.windows(MAIN)) == len(mains) == 1, "more than one main window")
+    check(first.poll() is None, "the first copy ended")
+
+    # Alt+F4 on the (active) main window hides it; the process and the window go on.
+    s.click(MAIN, "path_edit")
+    s.key("alt+F4")
+    s.wait_no_window(MAIN, 5000)
+    all_mains = s.windows(MAIN)
+    check(len(all_mains) == 1 and not all_mains[0][0], "Alt+F4 did not hide the main window: %s" % all_mains)
+    check(first.poll() is None, "Alt+F4 ended the installer")
+    s.shot("hidden-by-alt-f4")
+    third = s.start(exe)
+    rc = s.wait_exit(third, 10, "the third copy")
+    check(rc == 0, "the third copy ended with %d" % rc)
+    s.wait_window(MAIN, 5000)
+    s.wait_control(MAIN, "start_install_btn", "visible", 5000)
+    s.shot("shown-again")
+    confirm_close(s, first)
+
+
+def product_running(s):
+    """A process named KAVRO.EXE, from any folder: a notice, then the installer ends."""
+    sleeper = os.path.join(s.work, "elsewhere", "KAVRO.EXE")
+    os.makedirs(os.path.dirname(sleeper))
+    shutil.copyfile(os.path.join(s.bin, "e2e_helper.exe"), sleeper)
+    s.start(sleeper, "sleep", "120")
+    deadline = time.monotonic() + 10
+    while not s.pids("KAVRO.EXE") and time.monotonic() < deadline:
+        time.sleep(0.2)
+    check(s.pids("KAVRO.EXE"), "the sleeper named KAVRO.EXE did not start")
+    exe = s.copy_installer()
+    proc = s.start(exe)
+    check(s.box_text(SUCCESS_BOX) == PRODUCT_RUNNING, "the product-running notice has another text")
+    s.shot("product-running")
+    s.click(SUCCESS_BOX, "ok")
+    rc = s.wait_exit(proc, 5)
+    check(rc == 0, "exit code %d" % rc)
+    check(not s.visible_window_exists(MAIN), "a main window is left")
+
+
+def favorites_folder(s):
+    """Started from a folder whose path holds \\Favorites\\: the error box, then the end."""
+    exe = s.copy_installer("setup.exe", os.path.join(s.work, "Favorites", "downloads"))
+    proc = s.start(exe)
+    check(s.box_text(ERROR_BOX) == WRONG_LOCATION, "the run-location box has another text")
+    s.shot("favorites")
+    s.click(ERROR_BOX, "ok")
+    rc = s.wait_exit(proc, 5)
+    check(rc == 0, "exit code %d" % rc)
+    # The marker is compared case-sensitively: a "favorites" folder is fine.
+    exe = s.copy_installer("setup.exe", os.path.join(s.work, "favorites", "downloads"))
+    proc = s.launch_installer(exe)
+    check(not s.visible_window_exists(ERROR_BOX), "a lower-case favorites folder was refused")
+    confirm_close(s, proc)
+
+
+def missing_drive(s):
+    """An empty path and a path on a drive that does not exist are refused; the setup page stays."""
+    exe = s.copy_installer()
+    proc = s.launch_installer(exe)
+    # Enter in an empty field does nothing at all.
+    s.type_into(MAIN, "path_edit", "")
+    s.key("Return")
+    time.sleep(1.0)
+    check(not s.visible_window_exists(ERROR_BOX), "Enter in an empty path field started something")
+    for text in ("", "Q:\\kavro", "kavro", "\\\\server\\share\\kavro"):
+        s.type_into(MAIN, "path_edit", text)
+        check(s.text(MAIN, "path_edit") == text, "the path field does not hold " + text)
+        s.click(MAIN, "start_install_btn")
+        check(s.box_text(ERROR_BOX) == NO_DRIVE, "no drive error for '%s'" % text)
+        s.shot("no-drive")
+        s.click(ERROR_BOX, "ok")
+        s.wait_no_window(ERROR_BOX)
+        s.wait_control(MAIN, "start_install_btn", "visible", 3000)
+        check("visible" in s.state(MAIN, "path_edit"), "the setup page is gone")
+        check(s.text(MAIN, "path_edit") == text, "the field text changed after the refusal")
+    # Enter in the field with a missing drive is the start button.
+    s.type_into(MAIN, "path_edit", "Q:\\kavro")
+    s.key("Return")
+    check(s.box_text(ERROR_BOX) == NO_DRIVE, "Enter in the path field did not start the install check")
+    s.click(ERROR_BOX, "ok")
+    s.wait_no_window(ERROR_BOX)
+    s.shot("setup-page-after")
+    confirm_close(s, proc)
+
+
+def failing_install(s):
+    """A payload file held open in the target folder: back on the setup page with the error
+    and a log record; once the file is free, a second click installs."""
+    folder = "C:\\kavro-held"
+    s.clean(folder)
+    os.makedirs(s.unix_path(folder), exist_ok=True)
+    marker = os.path.join(s.work, "release")
+    holder = s.start(os.path.join(s.bin, "e2e_helper.exe"), "hold", folder + "\\kavro.exe", s.win_path(marker), "120")
+    check(holder.stdout.readline().decode().strip() == "holding", "the helper could not hold kavro.exe")
+    exe = s.copy_installer()
+    proc = s.launch_installer(exe)
+    s.type_into(MAIN, "path_edit", folder)
+    s.click(MAIN, "start_install_btn")
+    check(s.box_text(ERROR_BOX) == UNZIP_FAILED_512, "the failure box has another text")
+    s.shot("install-failed")
+    s.click(ERROR_BOX, "ok")
+    s.wait_no_window(ERROR_BOX)
+    s.wait_control(MAIN, "start_install_btn", "visible", 3000)
+    s.shot("back-on-setup-page")
+    log = s.read_log(s.work)
+    check(log is not None, "no log.txt beside the installer")
+    check("安装失败wParam=5,lParam=512" in log, "no failure record in log.txt: %r" % log)
+    check(log.count("安装失败") == 1, "not exactly one failure record: %r" % log)
+
+    open(marker, "w").close()
+    check(s.wait_exit(holder, 10, "the file holder") == 0, "the file holder failed")
+    install_and_wait_finished(s)
+    s.shot("second-click-installed")
+    s.check_payload_tree(folder)
+    s.click(MAIN, "close_btn")
+    check(s.wait_exit(proc, 5) == 0, "exit code after the second install")
+    s.clean(folder)
+
+
+def no_skin_resource(s):
+    """Without the skin resource the installer ends with 0 at once: no window, no log record."""
+    exe = s.copy_installer()
+    rename_resource_type(exe, "ZIPRES", "ZIPREX")
+    t0 = time.monotonic()
+    proc = s.start(exe)
+    seen = []
+    while proc.poll() is None and time.monotonic() - t0 < 10:
+        for cls in (MAIN, ERROR_BOX, SUCCESS_BOX):
+            if s.windows(cls):
+                seen.append(cls)
+        time.sleep(0.05)
+    rc = s.wait_exit(proc, 1)
+    print("ended after %.2f s with exit code %d" % (time.monotonic() - t0, rc))
+    check(rc == 0, "exit code %d" % rc)
+    check(not seen, "windows appeared: %s" % sorted(set(seen)))
+    log = s.read_log(s.work)
+    check(not log, "log record written: %r" % log)
+    s.shot("nothing-shown")
+
+
+SCENARIOS = {
+    "fresh_install": fresh_install,
+    "tagged_name": tagged_name,
+    "earlier_install_folder": earlier_install_folder,
+    "close_question": close_question,
+    "close_during_install": close_during_install,
+    "second_start": second_start,
+    "product_running": product_running,
+    "favorites_folder": favorites_folder,
+    "missing_drive": missing_drive,
+    "failing_install": failing_install,
+    "no_skin_resource": no_skin_resource,
+}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--source", required=True)
+    ap.add_argument("--tree", required=True)
+    ap.add_argument("--zippack")
+    ap.add_argument("scenario", choices=sorted(SCENARIOS))
+    a = ap.parse_args()
+    s = Session(a.source, a.tree, a.scenario, a.zippack)
+    try:
+        SCENARIOS[a.scenario](s)
+    except Failure as e:
+        try:
+            print("screenshot at the failure: " + s.shot("FAILED"))
+        except Exception:
+            pass
+        print("FAILED: %s" % e)
+        return 1
+    except Exception:
+        traceback.print_exc()
+        return 1
+    finally:
+        s.close()
+    print("passed; screenshots in " + s.shots)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

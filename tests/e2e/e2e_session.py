@@ -1,0 +1,312 @@
+"""What every end-to-end scenario needs: the tree's Wine prefix and a display, the real
+installer started as a user starts it, uidriver to act on its windows, the helper for the
+Windows-side chores, and screenshots of each page and box under <tree>/screenshots/e2e/."""
+
+import os
+import shutil
+import subprocess
+import time
+import zipfile
+
+UNINSTALL_KEY_NAME = "Kavro加速器"
+MAIN = "CMainWnd"
+ERROR_BOX = "CMessageBoxErrorWnd"
+SUCCESS_BOX = "CMessageBoxSuccessWnd"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def unescape(text):
+    """uidriver keeps each answer on one line: \\n, \\r, \\t and \\\\ stand for themselves."""
+    out, i = [], 0
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            out.append({"n": "\n", "r": "\r", "t": "\t", "\\": "\\"}.get(text[i + 1], text[i + 1]))
+            i += 2
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def wine_environment(source, tree):
+    """The environment of scripts/lib/wine-env.sh for this tree (prefix created on first use)."""
+    script = '. "$1/scripts/lib/wine-env.sh" && wine_env "$2" && env -0'
+    raw = subprocess.run(["sh", "-c", script, "sh", source, tree], check=True, stdout=subprocess.PIPE).stdout
+    env = {}
+    for item in raw.split(b"\0"):
+        if b"=" in item:
+            k, v = item.split(b"=", 1)
+            env[k.decode()] = v.decode("utf-8", "replace")
+    # Command lines and the helpers' output carry Chinese text.
+    env["LC_ALL"] = "C.UTF-8"
+    return env
+
+
+class Display:
+    """The display from $DISPLAY, or a private Xvfb when there is none."""
+
+    def __init__(self):
+        self.proc = None
+        if os.environ.get("DISPLAY"):
+            self.name = os.environ["DISPLAY"]
+            return
+        for n in range(140, 200):
+            if os.path.exists("/tmp/.X%d-lock" % n):
+                continue
+            proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(1.0)
+            if proc.poll() is None:
+                self.proc, self.name = proc, ":%d" % n
+                return
+        raise Failure("no free X display for a private Xvfb")
+
+    def close(self):
+        if self.proc:
+            self.proc.terminate()
+            self.proc.wait()
+
+
+class Session:
+    def __init__(self, source, tree, scenario, zippack=None):
+        self.source = os.path.abspath(source)
+        self.tree = os.path.abspath(tree)
+        self.scenario = scenario
+        self.zippack = zippack
+        self.bin = os.path.join(self.tree, "bin")
+        self.display = Display()
+        self.env = wine_environment(self.source, self.tree)
+        self.env["DISPLAY"] = self.display.name
+        self.prefix = self.env["WINEPREFIX"]
+        self.work = os.path.join(self.tree, "e2e", scenario)
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.work)
+        self.shots = os.path.join(self.tree, "screenshots", "e2e")
+        os.makedirs(self.shots, exist_ok=True)
+        for old in os.listdir(self.shots):
+            if old.startswith(scenario + "-"):
+                os.remove(os.path.join(self.shots, old))
+        self.shot_count = 0
+        self.started = []  # installer and helper processes of this scenario
+        self.driver = subprocess.Popen(["wine", os.path.join(self.bin, "uidriver.exe"), "--stdin"],
+                                       env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       stderr=subprocess.DEVNULL)
+
+    # ------------------------------------------------------------------ paths
+    @staticmethod
+    def win_path(unix_path):
+        return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
+
+    def unix_path(self, win_path):
+        drive, rest = win_path[0].lower(), win_path[2:].replace("\\", "/").lstrip("/")
+        if drive == "z":
+            return "/" + rest
+        return os.path.join(self.prefix, "dosdevices", drive + ":", rest)
+
+    # ------------------------------------------------------------------ processes
+    def wine(self, *args, timeout=60):
+        """Runs a Windows program to its end; returns (exit code, stdout text)."""
+        p = subprocess.run(["wine"] + list(args), env=self.env, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, timeout=timeout)
+        return p.returncode, p.stdout.decode("utf-8", "replace")
+
+    def helper(self, *args, timeout=120):
+        rc, out = self.wine(os.path.join(self.bin, "e2e_helper.exe"), *args, timeout=timeout)
+        check(rc == 0, "e2e_helper %s failed (%d): %s" % (args[0], rc, out.strip()))
+        return out
+
+    def start(self, exe, *args):
+        """Starts a Windows program as a user does (double click: no arguments for the installer)."""
+        p = subprocess.Popen(["wine", exe] + list(args), env=self.env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.started.append(p)
+        return p
+
+    def copy_installer(self, name="setup.exe", folder=None, source_exe=None):
+        folder = folder or self.work
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, name)
+        shutil.copyfile(source_exe or os.path.join(self.bin, "setup.exe"), path)
+        return path
+
+    def wait_exit(self, proc, timeout, what="the installer"):
+        try:
+            return proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s did not end within %.1f s" % (what, timeout))
+
+    def close(self):
+        for p in self.started:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        for pid in self.pids("kavro.exe"):
+            self.wine(os.path.join(self.bin, "e2e_helper.exe"), "kill", str(pid))
+        try:
+            self.driver.stdin.write(b"quit\n")
+            self.driver.stdin.close()
+            self.driver.wait(timeout=10)
+        except Exception:
+            self.driver.kill()
+        self.display.close()
+
+    # ------------------------------------------------------------------ driver
+    def ui(self, *args, ok=True):
+        """One uidriver command; returns its result text. ok=True: an "err" answer fails the test."""
+        line = "\t".join(str(a) for a in args) + "\n"
+        if len(args) == 1:
+            line = args[0] + "\n"
+        self.driver.stdin.write(line.encode("utf-8"))
+        self.driver.stdin.flush()
+        answer = self.driver.stdout.readline().decode("utf-8", "replace").rstrip("\n")
+        check(answer != "", "uidriver ended unexpectedly during: " + " ".join(map(str, args)))
+        good = answer == "ok" or answer.startswith("ok ")
+        text = unescape(answer[3:] if good else answer[4:])
+        if ok and not good:
+            raise Failure("uidriver %s: %s" % (" ".join(map(str, args)), text))
+        return text if ok else (good, text)
+
+    def click(self, window, name):
+        self.ui("click", window, name)
+
+    def text(self, window, name):
+        return self.ui("text", window, name)
+
+    def type_into(self, window, name, text):
+        self.ui("type", window, name, text)
+
+    def key(self, chord):
+        self.ui("key", chord)
+
+    def wait_window(self, window, timeout_ms=15000):
+        return self.ui("wait-window", window, timeout_ms)
+
+    def wait_no_window(self, window, timeout_ms=10000):
+        self.ui("wait-no-window", window, timeout_ms)
+
+    def wait_control(self, window, name, state, timeout_ms=15000):
+        return self.ui("wait-control", window, name, state, timeout_ms)
+
+    def state(self, window, name):
+        return set(self.ui("state", window, name).split(","))
+
+    def windows(self, window):
+        """(visible, description) of every top-level window of that class, hidden ones too."""
+        out = self.ui("windows", window)
+        result = []
+        for line in out.splitlines():
+            if line.strip():
+                result.append(("visible=1" in line, line))
+        return result
+
+    def pids(self, exe):
+        good, text = self.ui("pids", exe, ok=False)
+        return [int(p) for p in text.split()] if good and text.strip() else []
+
+    def visible_window_exists(self, window):
+        return any(v for v, _ in self.windows(window))
+
+    def shot(self, label):
+        """Saves a screenshot of the whole screen; returns its path."""
+        time.sleep(0.4)  # let the last paint reach the X server
+        self.shot_count += 1
+        path = os.path.join(self.shots, "%s-%02d-%s.png" % (self.scenario, self.shot_count, label))
+        xwd = subprocess.Popen(["xwd", "-root", "-silent", "-display", self.display.name], stdout=subprocess.PIPE)
+        subprocess.run(["convert", "xwd:-", path], stdin=xwd.stdout, check=True)
+        xwd.wait()
+        return path
+
+    # ------------------------------------------------------------------ installer
+    def launch_installer(self, exe):
+        """Starts the installer and waits for its main window's setup page."""
+        proc = self.start(exe)
+        self.wait_window(MAIN)
+        self.wait_control(MAIN, "start_install_btn", "visible")
+        return proc
+
+    def box_text(self, box):
+        self.wait_window(box)
+        return self.text(box, "content")
+
+    def clean(self, *install_folders):
+        self.helper("clean", *install_folders)
+
+    def uninstall_values(self):
+        values = {}
+        for line in self.helper("reg-list").splitlines():
+            if "=" in line:
+                name, rest = line.split("=", 1)
+                data, _, size = rest.rpartition("\t")
+                values[name] = (data, int(size))
+        return values
+
+    def shell_folders(self):
+        out = {}
+        for line in self.helper("folders").splitlines():
+            k, _, v = line.partition("=")
+            out[k] = v
+        return out
+
+    def payload_zip(self):
+        return os.path.join(self.tree, "resources", "payload.zip")
+
+    def check_payload_tree(self, folder_win, archive=None):
+        """Every member of the payload archive lies in the folder with the same bytes."""
+        root = self.unix_path(folder_win)
+        with zipfile.ZipFile(archive or self.payload_zip()) as z:
+            names = z.namelist()
+            check(len(names) > 0, "the payload archive is empty")
+            for info in z.infolist():
+                path = os.path.join(root, *info.filename.rstrip("/").split("/"))
+                if info.filename.endswith("/"):
+                    check(os.path.isdir(path), "folder missing after the install: " + info.filename)
+                    continue
+                check(os.path.isfile(path), "file missing after the install: " + info.filename)
+                with open(path, "rb") as f:
+                    check(f.read() == z.read(info), "file differs from the payload: " + info.filename)
+        return names
+
+    def read_log(self, folder):
+        path = os.path.join(folder, "log.txt")
+        if not os.path.exists(path):
+            return None
+        with open(path, "rb") as f:
+            data = f.read()
+        return data.decode("utf-16-le", "replace")
+
+
+def rename_resource_type(exe, old, new):
+    """Renames a named resource type in a PE file's resource directory, so that the program no
+    longer finds resources of type `old`. Names must be of equal length and keep the order of
+    the directory's named entries."""
+    import struct
+    check(len(old) == len(new), "resource type names of different lengths")
+    with open(exe, "rb") as f:
+        data = bytearray(f.read())
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    sections = struct.unpack_from("<H", data, pe + 6)[0]
+    opt_size = struct.unpack_from("<H", data, pe + 20)[0]
+    table = pe + 24 + opt_size
+    for i in range(sections):
+        sec = table + 40 * i
+        if data[sec:sec + 8].rstrip(b"\0") == b".rsrc":
+            start = struct.unpack_from("<I", data, sec + 20)[0]
+            size = struct.unpack_from("<I", data, sec + 16)[0]
+            break
+    else:
+        raise Failure("no .rsrc section in " + exe)
+    needle = struct.pack("<H", len(old)) + old.encode("utf-16-le")
+    at = data.find(needle, start, start + size)
+    check(at >= 0, "no resource type %s in %s" % (old, exe))
+    data[at + 2:at + 2 + 2 * len(new)] = new.encode("utf-16-le")
+    with open(exe, "wb") as f:
+        f.write(data)
