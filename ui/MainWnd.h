@@ -32,6 +32,9 @@ public:
 
     void Notify(TNotifyUI& msg) override;
 
+    // The window's paint manager: its controls, settings and notification receivers.
+    CPaintManagerUI& GetPaintManager() { return m_pm; }
+
     // What the install worker reads (once, at its start, on its own thread).
     HWND GetInstallWindow() override;
     HINSTANCE GetInstallInstance() override;

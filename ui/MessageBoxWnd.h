@@ -20,6 +20,9 @@ public:
 
     void Notify(TNotifyUI& msg) override;
 
+    // The box's paint manager: its controls and settings.
+    CPaintManagerUI& GetPaintManager() { return m_pm; }
+
 protected:
     UINT GetClassStyle() const override;
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;

@@ -6,9 +6,12 @@
 //                   on that lock: only the watchdog can end the process
 //   watchdog-disarm arm, disarm, live on: exit code 7
 //   sleep           wait until killed (stands in for a running product program)
+//   -install        stands in for the installed product started by the installer: writes its
+//                   command line to probe_started.txt beside itself
 #include <windows.h>
 
 #include <cwchar>
+#include <string>
 
 #include "app/DllSearch.h"
 #include "app/TeardownWatchdog.h"
@@ -67,6 +70,19 @@ int wmain(int argc, wchar_t** argv) {
     if (!wcscmp(mode, L"dllsearch")) return DllSearch();
     if (!wcscmp(mode, L"watchdog-lock")) return WatchdogLock();
     if (!wcscmp(mode, L"watchdog-disarm")) return WatchdogDisarm();
+    if (!wcscmp(mode, L"-install")) {
+        wchar_t path[MAX_PATH] = {};
+        ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+        std::wstring marker(path);
+        marker = marker.substr(0, marker.find_last_of(L'\\') + 1) + L"probe_started.txt";
+        HANDLE file = ::CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return 2;
+        const wchar_t* line = ::GetCommandLineW();
+        DWORD written = 0;
+        ::WriteFile(file, line, static_cast<DWORD>(wcslen(line) * sizeof(wchar_t)), &written, nullptr);
+        ::CloseHandle(file);
+        return 0;
+    }
     if (!wcscmp(mode, L"sleep")) {
         ::Sleep(INFINITE);
         return 0;

@@ -1,0 +1,248 @@
+// The installer program itself, started as a user would and driven from outside through its
+// windows: exit codes, the hand-over to a running copy, the log reset, a whole install, and a
+// close while an install runs.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ProcessRunner.h"
+#include "WindowDriver.h"
+#include "toolkit/ControlLocator.h"
+
+namespace {
+
+const wchar_t kMainClass[] = L"CMainWnd";
+const wchar_t kTitle[] = L"安装向导-Kavro加速器";
+const wchar_t kErrorBox[] = L"CMessageBoxErrorWnd";
+
+DWORD WindowProcess(HWND window) {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    return pid;
+}
+
+struct FindOf {
+    const wchar_t* cls;
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK FindOfProc(HWND hWnd, LPARAM lParam) {
+    FindOf* req = reinterpret_cast<FindOf*>(lParam);
+    wchar_t cls[128] = {};
+    ::GetClassNameW(hWnd, cls, 128);
+    if (wcscmp(cls, req->cls) == 0 && WindowProcess(hWnd) == req->pid) {
+        req->found = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A top-level window of the class that belongs to the process.
+HWND WindowOf(const CChildProcess& process, const wchar_t* cls) {
+    FindOf req = {cls, process.Id(), nullptr};
+    ::EnumWindows(&FindOfProc, reinterpret_cast<LPARAM>(&req));
+    return req.found;
+}
+
+HWND WaitForWindowOf(const CChildProcess& process, const wchar_t* cls, DWORD timeoutMs) {
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = WindowOf(process, cls)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+// The main window once its setup page is laid out and its field filled.
+HWND WaitForSetupPage(const CChildProcess& process) {
+    HWND main = WaitForWindowOf(process, kMainClass, 30000);
+    if (!main) return nullptr;
+    WaitUntil([&] { return (ControlState(main, L"path_edit") & CONTROL_STATE_VISIBLE) != 0; }, 10000);
+    HWND edit = ::FindWindowExW(main, nullptr, L"Edit", nullptr);
+    WaitUntil([&] { return edit && ::GetWindowTextLengthW(edit) > 0; }, 10000);
+    return main;
+}
+
+void SetFolder(HWND main, const std::wstring& folder) {
+    HWND edit = ::FindWindowExW(main, nullptr, L"Edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+}
+
+// A copy of a program of the tree in a fresh folder (its own log, its own name).
+std::wstring CopyProgram(const wchar_t* program, const std::wstring& folder,
+                         const wchar_t* name = L"setup.exe") {
+    const std::wstring target = folder + L"\\" + name;
+    EXPECT_TRUE(::CopyFileW((BinDirectory() + program).c_str(), target.c_str(), FALSE));
+    return target;
+}
+
+bool Exists(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void WriteBytes(const std::wstring& path, size_t size) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::vector<char> bytes(size, 'x');
+    DWORD written = 0;
+    if (size) ::WriteFile(file, bytes.data(), static_cast<DWORD>(size), &written, nullptr);
+    ::CloseHandle(file);
+}
+
+// Answers the close question with ok and waits for the process to end.
+DWORD CloseWithConfirmation(CChildProcess& process, HWND main) {
+    if (!ClickControl(main, L"close_btn")) return STILL_ACTIVE;
+    HWND box = WaitForWindowOf(process, kErrorBox, 10000);
+    if (!box) return STILL_ACTIVE;
+    WaitUntil([&] { return (ControlState(box, L"ok") & CONTROL_STATE_VISIBLE) != 0; }, 5000);
+    ::Sleep(100);
+    ClickControl(box, L"ok");
+    return process.Wait(15000);
+}
+
+TEST(SetupProgram, WithoutItsSkinItEndsAtOnceWithZeroAndResetsTheLog) {
+    const struct {
+        const char* what;
+        size_t size;  // of the log left by an earlier run
+    } cases[] = {{"empty log", 0}, {"oversized log", 1024 * 1024 + 2}};
+    for (const auto& c : cases) {
+        const std::wstring folder = MakeTempFolder(L"noskin");
+        const std::wstring program = CopyProgram(L"setup_noskin.exe", folder);
+        WriteBytes(folder + L"\\log.txt", c.size);
+        CChildProcess setup;
+        ASSERT_TRUE(setup.Start(program));
+        bool sawWindow = false;
+        DWORD code = STILL_ACTIVE;
+        WaitUntil([&] {
+            sawWindow = sawWindow || WindowOf(setup, kMainClass) != nullptr;
+            return (code = setup.Wait(0)) != STILL_ACTIVE;
+        }, 30000);
+        EXPECT_EQ(code, 0u) << c.what;
+        EXPECT_FALSE(sawWindow) << c.what;
+        EXPECT_FALSE(Exists(folder + L"\\log.txt")) << c.what << ": the old log is gone, none written";
+    }
+}
+
+TEST(SetupProgram, AKeptLogWithinItsLimitStays) {
+    const std::wstring folder = MakeTempFolder(L"keeplog");
+    const std::wstring program = CopyProgram(L"setup_noskin.exe", folder);
+    WriteBytes(folder + L"\\log.txt", 4096);
+    CChildProcess setup;
+    ASSERT_TRUE(setup.Start(program));
+    EXPECT_EQ(setup.Wait(30000), 0u);
+    EXPECT_TRUE(Exists(folder + L"\\log.txt"));
+}
+
+// A second start hands over to the first copy: it shows the first window again (also when it
+// was hidden by a system close or minimised), in front but not topmost, and ends with 0.
+TEST(SetupProgram, ASecondStartBringsTheFirstWindowBackAndEnds) {
+    const std::wstring folder = MakeTempFolder(L"handover");
+    const std::wstring program = CopyProgram(L"setup.exe", folder);
+    CChildProcess first;
+    ASSERT_TRUE(first.Start(program));
+    const HWND main = WaitForSetupPage(first);
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(main));
+
+    const struct {
+        const char* what;
+        WPARAM command;
+    } cases[] = {{"hidden by a system close", SC_CLOSE}, {"minimised", SC_MINIMIZE}};
+    for (const auto& c : cases) {
+        ::PostMessageW(main, WM_SYSCOMMAND, c.command, 0);
+        ASSERT_TRUE(WaitUntil([&] {
+            return c.command == SC_CLOSE ? !::IsWindowVisible(main) : ::IsIconic(main) != FALSE;
+        }, 5000)) << c.what;
+        EXPECT_TRUE(::IsWindow(main)) << c.what;
+
+        CChildProcess second;
+        ASSERT_TRUE(second.Start(program));
+        EXPECT_EQ(second.Wait(30000), 0u) << c.what;
+        EXPECT_EQ(WindowOf(second, kMainClass), nullptr) << c.what;
+        EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(main) && !::IsIconic(main); }, 5000))
+            << c.what;
+        EXPECT_EQ(::GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << c.what;
+        EXPECT_EQ(first.Wait(0), STILL_ACTIVE);
+    }
+    ::Sleep(300);
+    SaveScreenshot("setup_exe_after_handover");
+    EXPECT_EQ(CloseWithConfirmation(first, main), 0u);
+}
+
+TEST(SetupProgram, RefusingToRunFromFavoritesEndsWithZero) {
+    const std::wstring base = MakeTempFolder(L"fav");
+    const std::wstring folder = base + L"\\Favorites";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring program = CopyProgram(L"setup.exe", folder);
+    CChildProcess setup;
+    ASSERT_TRUE(setup.Start(program));
+    const HWND box = WaitForWindowOf(setup, kErrorBox, 30000);
+    ASSERT_NE(box, nullptr);
+    WaitUntil([&] { return (ControlState(box, L"ok") & CONTROL_STATE_VISIBLE) != 0; }, 5000);
+    ::Sleep(100);
+    ClickControl(box, L"ok");
+    EXPECT_EQ(setup.Wait(15000), 0u);
+}
+
+// A whole install of the built-in payload, then the finished page's close.
+TEST(SetupProgram, InstallsThePayloadAndFinishes) {
+    const std::wstring folder = MakeTempFolder(L"whole");
+    const std::wstring program = CopyProgram(L"setup.exe", folder);
+    const std::wstring target = folder + L"\\product";
+    CChildProcess setup;
+    ASSERT_TRUE(setup.Start(program));
+    const HWND main = WaitForSetupPage(setup);
+    ASSERT_NE(main, nullptr);
+    SetFolder(main, target);
+    ASSERT_TRUE(ClickControl(main, L"start_install_btn"));
+    ASSERT_TRUE(WaitUntil([&] { return (ControlState(main, L"start_exe_btn") & CONTROL_STATE_VISIBLE) != 0; },
+                          60000));
+    EXPECT_TRUE(Exists(target + L"\\kavro.exe"));
+    EXPECT_TRUE(Exists(target + L"\\unins000.exe"));
+    EXPECT_TRUE(Exists(target + L"\\channel.ini"));
+    ::Sleep(300);
+    SaveScreenshot("setup_exe_finished");
+    ASSERT_TRUE(ClickControl(main, L"close_btn"));
+    EXPECT_EQ(setup.Wait(15000), 0u) << "the finished page closes without a question";
+    EXPECT_FALSE(Exists(folder + L"\\log.txt") && ReadUtf16File(folder + L"\\log.txt").find(L"安装失败") != std::wstring::npos);
+}
+
+// Closing while the worker unpacks a large payload ends the worker where it stands; the process
+// must still end soon, with exit code 0, whatever the worker held at that moment.
+TEST(SetupProgram, ClosingDuringAnInstallEndsTheProcessWithZero) {
+    const DWORD delays[] = {100, 400, 900, 1500, 2500, 60, 700};
+    for (DWORD delay : delays) {
+        const std::wstring folder = MakeTempFolder(L"abandon");
+        const std::wstring program = CopyProgram(L"setup_big.exe", folder);
+        const std::wstring target = folder + L"\\product";
+        CChildProcess setup;
+        ASSERT_TRUE(setup.Start(program));
+        const HWND main = WaitForSetupPage(setup);
+        ASSERT_NE(main, nullptr) << delay;
+        SetFolder(main, target);
+        ASSERT_TRUE(ClickControl(main, L"start_install_btn"));
+        ASSERT_TRUE(WaitUntil([&] { return (ControlState(main, L"progress_val") & CONTROL_STATE_VISIBLE) != 0; },
+                              10000));
+        ::Sleep(delay);
+        ASSERT_TRUE(ClickControl(main, L"close_btn"));
+        const HWND box = WaitForWindowOf(setup, kErrorBox, 10000);
+        ASSERT_NE(box, nullptr) << delay;
+        WaitUntil([&] { return (ControlState(box, L"ok") & CONTROL_STATE_VISIBLE) != 0; }, 5000);
+        // Still installing when the user confirms.
+        EXPECT_FALSE(ControlState(main, L"start_exe_btn") & CONTROL_STATE_VISIBLE) << delay;
+        ClickControl(box, L"ok");
+        const ULONGLONG closed = ::GetTickCount64();
+        const DWORD code = setup.Wait(20000);
+        const ULONGLONG took = ::GetTickCount64() - closed;
+        EXPECT_EQ(code, 0u) << "delay " << delay;
+        EXPECT_LT(took, 5000u) << "delay " << delay;
+        std::printf("close after %lu ms: process ended in %llu ms\n", static_cast<unsigned long>(delay),
+                    static_cast<unsigned long long>(took));
+        EXPECT_TRUE(Exists(target + L"\\kavro.exe") || Exists(target + L"\\data")) << "it had begun";
+    }
+}
+
+}  // namespace

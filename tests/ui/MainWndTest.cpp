@@ -1,0 +1,668 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "UiTestSupport.h"
+#include "app/ModuleDirectory.h"
+#include "install/InstallOutcome.h"
+#include "support/LogFile.h"
+#include "toolkit/Toolkit.h"
+#include "ui/MainWnd.h"
+#include "ui/MessageBoxWnd.h"
+
+namespace {
+
+const wchar_t kTitle[] = L"安装向导-Kavro加速器";
+const wchar_t kUninstallKey[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kavro加速器";
+const wchar_t kErrorBox[] = L"CMessageBoxErrorWnd";
+const wchar_t kSuccessBox[] = L"CMessageBoxSuccessWnd";
+
+void SetUninstallString(const wchar_t* value) {
+    if (!value) {
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
+        return;
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ::RegSetValueExW(key, L"UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                     static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t)));
+    ::RegCloseKey(key);
+}
+
+// What a message box shows, read on the window thread.
+struct BoxContent {
+    std::wstring text, tooltip, ok, cancel;
+    HWND owner = nullptr;
+};
+
+BoxContent ReadBox(const CUiThreadInvoker& ui, HWND box) {
+    BoxContent seen;
+    ui.Run([&] {
+        CSkinnedMessageBox* object = WindowObject<CSkinnedMessageBox>(box);
+        if (!object) return;
+        CPaintManagerUI& pm = object->GetPaintManager();
+        if (CControlUI* c = pm.FindControl(L"content")) {
+            seen.text = c->GetText();
+            seen.tooltip = c->GetToolTip();
+        }
+        if (CControlUI* c = pm.FindControl(L"ok")) seen.ok = c->GetText();
+        if (CControlUI* c = pm.FindControl(L"cancel")) seen.cancel = c->GetText();
+    });
+    seen.owner = ::GetWindow(box, GW_OWNER);
+    return seen;
+}
+
+// Waits for a box of the class and for its first layout (texts set), then returns it.
+HWND WaitForBox(const CUiThreadInvoker& ui, const wchar_t* cls, DWORD timeoutMs = 10000) {
+    HWND box = WaitForTopWindow(cls, timeoutMs);
+    if (!box) return nullptr;
+    if (!WaitUntil([&] { return !ReadBox(ui, box).text.empty(); }, timeoutMs))
+        ADD_FAILURE() << "the box never showed its text";
+    return box;
+}
+
+// The install worker of these windows waits at a gate before it reads its inputs, so that a test
+// sees the install running as long as it wants. This test program carries no payload, so a
+// released worker fails at once with "no resource".
+class CGatedMainWnd : public CMainWnd {
+public:
+    CGatedMainWnd() : CMainWnd(::GetModuleHandleW(nullptr)) {
+        m_hGate = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    }
+    ~CGatedMainWnd() override {
+        ::SetEvent(m_hGate);
+    }
+    std::wstring GetInstallPath() override {
+        ++m_nRuns;
+        ::WaitForSingleObject(m_hGate, 30000);
+        return CMainWnd::GetInstallPath();
+    }
+    void OpenGate() { ::SetEvent(m_hGate); }
+    void CloseGate() { ::ResetEvent(m_hGate); }
+    int Runs() const { return m_nRuns; }
+
+private:
+    HANDLE m_hGate = nullptr;
+    std::atomic<int> m_nRuns{0};
+};
+
+// Records what the progress control holds after each of its timer notifications.
+class CProgressRecorder : public INotifyUI {
+public:
+    CControlUI* m_pProgress = nullptr;
+    std::vector<std::pair<UINT_PTR, float>> m_ticks;
+    void Notify(TNotifyUI& msg) override {
+        if (msg.sType == L"timer" && msg.pSender == m_pProgress) {
+            EXPECT_EQ(msg.wParam, 4097u);
+            m_ticks.emplace_back(m_pProgress->GetTag(), m_pProgress->GetRelativePos().fRight);
+        }
+    }
+};
+
+class MainWindowTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { InitSkinForTests(); }
+
+    void SetUp() override {
+        g_strModuleDir = L"C:\\setup\\";
+        m_logDir = MakeTempFolder(L"log");
+        m_logPath = m_logDir + L"\\log.txt";
+        g_LogFile.SetLogFile(m_logPath, 1024);
+        SetUninstallString(nullptr);
+    }
+    void TearDown() override { SetUninstallString(nullptr); }
+
+    // Runs the window's modal loop here while `script` drives it from another thread; what the
+    // script leaves open is closed afterwards.
+    void RunWindow(CMainWnd& window, const std::function<void(HWND)>& script) {
+        window.Create(nullptr, kTitle, WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0,
+                      0);
+        window.CenterWindow();
+        const HWND hWnd = window.GetHWND();
+        ASSERT_NE(hWnd, nullptr);
+        std::thread driver([&] {
+            script(hWnd);
+            WaitUntil(
+                [&] {
+                    if (!::IsWindow(hWnd)) return true;
+                    for (const wchar_t* cls : {kErrorBox, kSuccessBox})
+                        if (HWND box = FindTopWindow(cls)) ::PostMessageW(box, WM_CLOSE, 0, 0);
+                    ::PostMessageW(hWnd, WM_CLOSE, 0, 0);
+                    return false;
+                },
+                10000);
+        });
+        window.ShowModal();
+        driver.join();
+        EXPECT_FALSE(::IsWindow(hWnd));
+    }
+
+    // Waits for the window-init step to have filled the field.
+    static bool WaitForInit(const CUiThreadInvoker& ui, CMainWnd& window) {
+        return WaitUntil(
+            [&] {
+                return ui.Get<bool>([&] {
+                    CControlUI* edit = window.GetPaintManager().FindControl(L"path_edit");
+                    return edit && !edit->GetText().empty();
+                });
+            },
+            10000);
+    }
+
+    static std::wstring Text(const CUiThreadInvoker& ui, CMainWnd& window, const wchar_t* name) {
+        return ui.Get<std::wstring>([&] {
+            CControlUI* c = window.GetPaintManager().FindControl(name);
+            return c ? c->GetText() : std::wstring(L"<missing>");
+        });
+    }
+    static std::wstring ToolTip(const CUiThreadInvoker& ui, CMainWnd& window, const wchar_t* name) {
+        return ui.Get<std::wstring>([&] {
+            CControlUI* c = window.GetPaintManager().FindControl(name);
+            return c ? c->GetToolTip() : std::wstring(L"<missing>");
+        });
+    }
+    static void SetText(const CUiThreadInvoker& ui, CMainWnd& window, const std::wstring& text) {
+        ui.Run([&] { window.GetPaintManager().FindControl(L"path_edit")->SetText(text); });
+    }
+    static int Page(const CUiThreadInvoker& ui, CMainWnd& window) {
+        return ui.Get<int>([&] {
+            return window.GetPaintManager().FindControlAs<CTabLayoutUI>(L"childpage_tab")->GetCurSel();
+        });
+    }
+    static std::pair<UINT_PTR, float> Progress(const CUiThreadInvoker& ui, CMainWnd& window) {
+        return ui.Get<std::pair<UINT_PTR, float>>([&] {
+            CControlUI* p = window.GetPaintManager().FindControl(L"progress_val");
+            return std::make_pair(p->GetTag(), p->GetRelativePos().fRight);
+        });
+    }
+
+    std::wstring m_logDir, m_logPath;
+};
+
+struct DefaultFolderCase {
+    const wchar_t* uninstallString;  // null: no earlier install
+    const wchar_t* field;
+};
+
+TEST_F(MainWindowTest, StartsWithTheEarlierInstallsFolderOrTheSystemDrive) {
+    const DefaultFolderCase cases[] = {
+        {L"D:\\Games\\kavro\\unins000.exe", L"D:\\Games\\kavro"},
+        {L"D:/Games/kavro/unins000.exe", L"D:/Games/kavro"},
+        {L"unins000.exe", L"C:\\kavro"},
+        {nullptr, L"C:\\kavro"},
+    };
+    bool shot = false;
+    for (const DefaultFolderCase& c : cases) {
+        SetUninstallString(c.uninstallString);
+        CUiThreadInvoker ui;
+        CMainWnd window(::GetModuleHandleW(nullptr));
+        RunWindow(window, [&](HWND) {
+            ASSERT_TRUE(WaitForInit(ui, window));
+            EXPECT_EQ(Text(ui, window, L"path_edit"), c.field);
+            EXPECT_EQ(ToolTip(ui, window, L"path_edit"), c.field);
+            EXPECT_EQ(Page(ui, window), kSetupPage);
+            if (!c.uninstallString && !shot) {
+                ::Sleep(300);
+                shot = SaveScreenshot("page0_setup");
+            }
+        });
+    }
+    EXPECT_TRUE(shot);
+}
+
+TEST_F(MainWindowTest, TheTooltipFollowsEveryChangeOfTheText) {
+    CUiThreadInvoker ui;
+    CMainWnd window(::GetModuleHandleW(nullptr));
+    RunWindow(window, [&](HWND) {
+        ASSERT_TRUE(WaitForInit(ui, window));
+        // Typing reaches the native field; the toolkit reports it as "textchanged".
+        const HWND edit = ui.Get<HWND>([&] {
+            return window.GetPaintManager().FindControlAs<CEditUI>(L"path_edit")->GetNativeWindow();
+        });
+        ASSERT_NE(edit, nullptr);
+        for (const wchar_t* text : {L"E:\\Programs\\kavro", L"", L"相对路径"}) {
+            ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+            EXPECT_EQ(Text(ui, window, L"path_edit"), text);
+            EXPECT_EQ(ToolTip(ui, window, L"path_edit"), text);
+        }
+    });
+}
+
+TEST_F(MainWindowTest, ProgressWalksTo96ThenAFailureResetsItAndIsLogged) {
+    CUiThreadInvoker ui;
+    CGatedMainWnd window;
+    CProgressRecorder recorder;
+    RunWindow(window, [&](HWND hWnd) {
+        ASSERT_TRUE(WaitForInit(ui, window));
+        ui.Run([&] {
+            recorder.m_pProgress = window.GetPaintManager().FindControl(L"progress_val");
+            window.GetPaintManager().AddNotifier(&recorder);
+        });
+        const std::wstring folder = MakeTempFolder(L"target");
+        SetText(ui, window, folder);
+        ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
+        ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == kProgressPage; }, 5000));
+        EXPECT_TRUE(window.IsInstallRunning());
+
+        // 19 steps of 40 ms and one stopping tick; give it ample time, then make sure it stays.
+        ASSERT_TRUE(WaitUntil([&] { return ui.Get<size_t>([&] { return recorder.m_ticks.size(); }) >= 20; },
+                              10000));
+        ::Sleep(600);
+        SaveScreenshot("page1_progress");
+        const auto ticks = ui.Get<std::vector<std::pair<UINT_PTR, float>>>([&] { return recorder.m_ticks; });
+        ASSERT_EQ(ticks.size(), 20u) << "the timer must stop on the 20th tick";
+        for (size_t i = 0; i < 19; ++i) {
+            const UINT_PTR tag = 1 + 5 * (i + 1);
+            EXPECT_EQ(ticks[i].first, tag) << i;
+            EXPECT_EQ(ticks[i].second, static_cast<float>(tag) / 100.0f) << i;
+        }
+        EXPECT_EQ(ticks[19].first, 96u) << "the stopping tick leaves the tag";
+        EXPECT_EQ(ticks[19].second, 0.96f);
+        EXPECT_EQ(Progress(ui, window).second, 0.96f);
+
+        // The worker reads its inputs once, on its own thread: the folder as typed.
+        window.OpenGate();
+        const HWND box = WaitForBox(ui, kErrorBox);
+        ASSERT_NE(box, nullptr);
+        const BoxContent seen = ReadBox(ui, box);
+        EXPECT_EQ(seen.text, L"没有找到资源包！");
+        EXPECT_EQ(seen.owner, hWnd);
+        EXPECT_EQ(Page(ui, window), kSetupPage);
+        EXPECT_EQ(Progress(ui, window), std::make_pair(UINT_PTR(96), 0.01f));
+        EXPECT_FALSE(window.IsInstallRunning());
+        EXPECT_EQ(window.Runs(), 1);
+        SaveScreenshot("box_error_install_failed");
+        ASSERT_TRUE(ClickControl(box, L"ok"));
+        ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }, 5000));
+        EXPECT_NE(ReadUtf16File(m_logPath).find(L"安装失败wParam=2,lParam=0"), std::wstring::npos);
+
+        // A second start begins the walk at 1 again.
+        ui.Run([&] { recorder.m_ticks.clear(); });
+        window.CloseGate();
+        ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
+        ASSERT_TRUE(WaitUntil([&] { return ui.Get<size_t>([&] { return recorder.m_ticks.size(); }) >= 1; }, 5000));
+        EXPECT_EQ(ui.Get<UINT_PTR>([&] { return recorder.m_ticks[0].first; }), 6u);
+        window.OpenGate();
+        const HWND second = WaitForBox(ui, kErrorBox);
+        ASSERT_NE(second, nullptr);
+        ClickControl(second, L"ok");
+        WaitUntil([&] { return !::IsWindow(second); }, 5000);
+        EXPECT_EQ(window.Runs(), 2);
+    });
+    ui.Run([] {});
+}
+
+// While an install runs its page hides the setup controls, but the keyboard focus may stay on
+// one of them: Enter must not start a second worker into the same folder.
+TEST_F(MainWindowTest, EnterDuringAnInstallStartsNoSecondWorker) {
+    CUiThreadInvoker ui;
+    CGatedMainWnd window;
+    RunWindow(window, [&](HWND hWnd) {
+        ASSERT_TRUE(WaitForInit(ui, window));
+        SetText(ui, window, MakeTempFolder(L"twice"));
+        ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
+        ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == kProgressPage; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return window.Runs() == 1; }, 5000));
+        ui.Run([&] {
+            window.GetPaintManager().SetFocus(window.GetPaintManager().FindControl(L"start_install_btn"));
+        });
+        ::SendMessageW(hWnd, WM_KEYDOWN, VK_RETURN, 0);
+        ::Sleep(300);
+        EXPECT_EQ(window.Runs(), 1);
+        window.OpenGate();
+        const HWND box = WaitForBox(ui, kErrorBox);
+        ASSERT_NE(box, nullptr);
+        ClickControl(box, L"ok");
+        WaitUntil([&] { return !::IsWindow(box); }, 5000);
+        EXPECT_EQ(window.Runs(), 1);
+    });
+}
+
+struct FailureCase {
+    long code;
+    long detail;
+    const wchar_t* text;
+    const wchar_t* record;
+};
+
+TEST_F(MainWindowTest, EachFailureShowsItsTextAndLogsOneRecord) {
+    const FailureCase cases[] = {
+        {1, 0, L"没有选择安装路径！", L"安装失败wParam=1,lParam=0"},
+        {2, 0, L"没有找到资源包！", L"安装失败wParam=2,lParam=0"},
+        {3, 0, L"没有找到资源包2！", L"安装失败wParam=3,lParam=0"},
+        {4, 0, L"资源包大小错误！", L"安装失败wParam=4,lParam=0"},
+        {5, 512, L"安装包解压失败！err=512", L"安装失败wParam=5,lParam=512"},
+        {5, 83886080, L"安装包解压失败！err=83886080", L"安装失败wParam=5,lParam=83886080"},
+        {5, -1, L"安装包解压失败！err=-1", L"安装失败wParam=5,lParam=-1"},
+        {0, 0, L"未知错误！", L"安装失败wParam=0,lParam=0"},
+        {6, 7, L"未知错误！", L"安装失败wParam=6,lParam=7"},
+    };
+    CUiThreadInvoker ui;
+    CMainWnd window(::GetModuleHandleW(nullptr));
+    RunWindow(window, [&](HWND hWnd) {
+        ASSERT_TRUE(WaitForInit(ui, window));
+        size_t records = 0;
+        for (const FailureCase& c : cases) {
+            ui.Run([&] { window.GetPaintManager().FindControlAs<CTabLayoutUI>(L"childpage_tab")->SelectItem(kProgressPage); });
+            ::PostMessageW(hWnd, WM_INSTALL_FAILED, static_cast<WPARAM>(c.code),
+                           static_cast<LPARAM>(c.detail));
+            const HWND box = WaitForBox(ui, kErrorBox);
+            ASSERT_NE(box, nullptr) << c.code;
+            const BoxContent seen = ReadBox(ui, box);
+            EXPECT_EQ(seen.text, c.text);
+            EXPECT_EQ(seen.ok, L"确定");
+            EXPECT_EQ(seen.cancel, L"取消");
+            EXPECT_EQ(Page(ui, window), kSetupPage);
+            EXPECT_EQ(Progress(ui, window).second, 0.01f);
+            const std::wstring log = ReadUtf16File(m_logPath);
+            EXPECT_NE(log.find(std::wstring(L"[.\\MainWnd 389]") + c.record), std::wstring::npos)
+                << c.code;
+            ++records;
+            size_t lines = 0;
+            for (size_t at = log.find(L"安装失败"); at != std::wstring::npos; at = log.find(L"安装失败", at + 1)) ++lines;
+            EXPECT_EQ(lines, records);
+            ClickControl(box, L"cancel");
+            ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }, 5000));
+        }
+    });
+}
+
+TEST_F(MainWindowTest, DoneShowsTheFinishedPageAndTheCloseButtonAsksNothing) {
+    CUiThreadInvoker ui;
+    CMainWnd window(::GetModuleHandleW(nullptr));
+    RunWindow(window, [&](HWND hWnd) {
+        ASSERT_TRUE(WaitForInit(ui, window));
+        ::PostMessageW(hWnd, WM_INSTALL_DONE, 0, 0);
+        ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == kFinishedPage; }, 5000));
+        EXPECT_EQ(Progress(ui, window).second, 1.0f);
+        EXPECT_TRUE(ControlState(hWnd, L"start_exe_btn") & CONTROL_STATE_VISIBLE);
+        ::Sleep(300);
+        SaveScreenshot("page2_finished");
+        ASSERT_TRUE(ClickControl(hWnd, L"close_btn"));
+        EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(hWnd); }, 5000));
+        EXPECT_EQ(FindTopWindow(kErrorBox), nullptr);
+    });
+}
+
+TEST_F(MainWindowTest, TheStartButtonRunsTheProductWithInstallAndCloses) {
+    const std::wstring folder = MakeTempFolder(L"product");
+    wchar_t probe[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, probe, MAX_PATH);
+    std::wstring bin(probe);
+    bin = bin.substr(0, bin.find_last_of(L'\\') + 1);
+    ASSERT_TRUE(::CopyFileW((bin + L"app_probe.exe").c_str(), (folder + L"\\kavro.exe").c_str(), FALSE));
+    CUiThreadInvoker ui;
+    CMainWnd window(::GetModuleHandleW(nullptr));
+    RunWindow(window, [&](HWND hWnd) {
+        ASSERT_TRUE(WaitForInit(ui, window));
+        SetText(ui, window, folder);
+        ::PostMessageW(hWnd, WM_INSTALL_DONE, 0, 0);
+        ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == kFinishedPage; }, 5000));
+        ASSERT_TRUE(ClickControl(hWnd, L"start_exe_btn"));
+        EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(hWnd); }, 5000));
+    });
+    const std::wstring marker = folder + L"\\probe_started.txt";
+    ASSERT_TRUE(WaitUntil([&] { return ::GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000));
+    ::Sleep(200);
+    const std::wstring line = ReadUtf16File(marker);
+    EXPECT_NE(line.find(L"kavro.exe"), std::wstring::npos) << line;
+    EXPECT_NE(line.find(L"-install"), std::wstring::npos) << line;
+}
+
+struct CloseCase {
+    const char* what;
+    int action;  // 0 ok, 1 cancel, 2 system close of the box
+    bool closes;
+};
+
+TEST_F(MainWindowTest, TheCloseQuestionClosesOnlyOnOk) {
+    const CloseCase cases[] = {{"cancel", 1, false}, {"system close", 2, false}, {"ok", 0, true}};
+    bool shot = false;
+    for (const CloseCase& c : cases) {
+        CUiThreadInvoker ui;
+        CMainWnd window(::GetModuleHandleW(nullptr));
+        RunWindow(window, [&](HWND hWnd) {
+            ASSERT_TRUE(WaitForInit(ui, window));
+            ASSERT_TRUE(ClickControl(hWnd, L"close_btn"));
+            const HWND box = WaitForBox(ui, kErrorBox);
+            ASSERT_NE(box, nullptr) << c.what;
+            EXPECT_EQ(ReadBox(ui, box).text, L"安装尚未完成，确定退出吗？");
+            EXPECT_FALSE(::IsWindowEnabled(hWnd)) << "the box disables its owner";
+            if (!shot) {
+                ::Sleep(300);
+                shot = SaveScreenshot("box_error_close_question");
+            }
+            if (c.action == 0) ClickControl(box, L"ok");
+            if (c.action == 1) ClickControl(box, L"cancel");
+            if (c.action == 2) ::PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+            ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }, 5000));
+            const bool closed = WaitUntil([&] { return !::IsWindow(hWnd); }, c.closes ? 5000 : 1000);
+            EXPECT_EQ(closed, c.closes) << c.what;
+            if (!closed) {
+                EXPECT_TRUE(::IsWindowEnabled(hWnd));
+                EXPECT_EQ(Page(ui, window), kSetupPage);
+            }
+        });
+    }
+}
+
+struct DriveCase {
+    const wchar_t* folder;
+    bool refused;
+};
+
+TEST_F(MainWindowTest, TheDriveCheckRefusesFoldersWithoutAnExistingDrive) {
+    const DriveCase cases[] = {
+        {L"kavro", true}, {L"\\\\server\\share\\kavro", true}, {L"", true},
+        {L"Q:\\kavro", true}, {L"C:", false}, {L"C:\\kavro test", false},
+    };
+    for (const DriveCase& c : cases) {
+        CUiThreadInvoker ui;
+        CMainWnd window(::GetModuleHandleW(nullptr));
+        RunWindow(window, [&](HWND hWnd) {
+            ASSERT_TRUE(WaitForInit(ui, window));
+            SetText(ui, window, c.folder);
+            ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
+            const HWND box = WaitForBox(ui, kErrorBox);
+            ASSERT_NE(box, nullptr) << c.folder;
+            // A refused drive keeps the setup page; an accepted one starts the worker, which
+            // fails here for want of a payload.
+            EXPECT_EQ(ReadBox(ui, box).text, c.refused ? L"目标磁盘不存在，无法安装" : L"没有找到资源包！")
+                << c.folder;
+            EXPECT_EQ(Page(ui, window), kSetupPage);
+            EXPECT_EQ(Text(ui, window, L"path_edit"), c.folder) << "the text stays for correction";
+            ClickControl(box, L"ok");
+            WaitUntil([&] { return !::IsWindow(box); }, 5000);
+        });
+    }
+}
+
+TEST_F(MainWindowTest, EnterStartsTheInstallOnlyFromTheFieldOrTheButtonWithAText) {
+    const struct {
+        const char* what;
+        const wchar_t* focus;  // null: no focused control
+        const wchar_t* text;
+        bool starts;
+    } cases[] = {
+        {"field with a text", L"path_edit", L"C:\\kavro", true},
+        {"button with a text", L"start_install_btn", L"C:\\kavro", true},
+        {"field without a text", L"path_edit", L"", false},
+        {"another control", L"selected_path_btn", L"C:\\kavro", false},
+        {"no focus", nullptr, L"C:\\kavro", false},
+    };
+    for (const auto& c : cases) {
+        CUiThreadInvoker ui;
+        CGatedMainWnd window;
+        window.OpenGate();
+        RunWindow(window, [&](HWND hWnd) {
+            ASSERT_TRUE(WaitForInit(ui, window));
+            SetText(ui, window, c.text);
+            HWND target = hWnd;
+            ui.Run([&] {
+                CPaintManagerUI& pm = window.GetPaintManager();
+                pm.SetFocus(c.focus ? pm.FindControl(c.focus) : nullptr);
+                if (c.focus && std::wstring(c.focus) == L"path_edit")
+                    target = pm.FindControlAs<CEditUI>(L"path_edit")->GetNativeWindow();
+            });
+            // As the keyboard does it: the key goes to the focused window through the loop.
+            ::PostMessageW(target, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+            const HWND box = WaitForBox(ui, kErrorBox, c.starts ? 10000 : 800);
+            EXPECT_EQ(box != nullptr, c.starts) << c.what;
+            EXPECT_EQ(window.Runs(), c.starts ? 1 : 0) << c.what;
+            if (box) {
+                ClickControl(box, L"ok");
+                WaitUntil([&] { return !::IsWindow(box); }, 5000);
+            }
+        });
+    }
+}
+
+TEST_F(MainWindowTest, SystemCommandsAndFrameMessages) {
+    CUiThreadInvoker ui;
+    CMainWnd window(::GetModuleHandleW(nullptr));
+    RunWindow(window, [&](HWND hWnd) {
+        ASSERT_TRUE(WaitForInit(ui, window));
+        EXPECT_EQ(::SendMessageW(hWnd, WM_NCACTIVATE, FALSE, 0), 1);
+        EXPECT_EQ(::SendMessageW(hWnd, WM_NCACTIVATE, TRUE, 0), 1);
+        EXPECT_EQ(::SendMessageW(hWnd, WM_SYSCOMMAND, SC_KEYMENU, 0), 0);
+        EXPECT_TRUE(::IsWindowVisible(hWnd));
+        // Alt+F4 hides the window; it stays alive and comes back.
+        EXPECT_EQ(::SendMessageW(hWnd, WM_SYSCOMMAND, SC_CLOSE | 0x3, 0), 0);
+        EXPECT_TRUE(::IsWindow(hWnd));
+        EXPECT_FALSE(::IsWindowVisible(hWnd));
+        ::ShowWindow(hWnd, SW_RESTORE);
+        EXPECT_TRUE(::IsWindowVisible(hWnd));
+        // Other commands get the default handling.
+        ::SendMessageW(hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        EXPECT_TRUE(::IsIconic(hWnd));
+        ::SendMessageW(hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+        EXPECT_FALSE(::IsIconic(hWnd));
+        // The minimise button.
+        ASSERT_TRUE(ClickControl(hWnd, L"min_btn"));
+        EXPECT_TRUE(WaitUntil([&] { return ::IsIconic(hWnd) != FALSE; }, 3000));
+        ::ShowWindow(hWnd, SW_RESTORE);
+        // No frame: the whole window is client area.
+        RECT wr = {}, cr = {};
+        ::GetWindowRect(hWnd, &wr);
+        ::GetClientRect(hWnd, &cr);
+        EXPECT_EQ(wr.right - wr.left, cr.right);
+        EXPECT_EQ(wr.bottom - wr.top, cr.bottom);
+        EXPECT_EQ(::GetWindowLongPtrW(hWnd, GWL_STYLE) & WS_THICKFRAME, 0);
+        EXPECT_EQ(::GetClassLongPtrW(hWnd, GCL_STYLE) & CS_DBLCLKS, CS_DBLCLKS);
+    });
+}
+
+TEST_F(MainWindowTest, TheCaptionBandDragsExceptOverButtons) {
+    CUiThreadInvoker ui;
+    CMainWnd window(::GetModuleHandleW(nullptr));
+    RunWindow(window, [&](HWND hWnd) {
+        ASSERT_TRUE(WaitForInit(ui, window));
+        const RECT caption = ui.Get<RECT>([&] { return window.GetPaintManager().GetCaptionRect(); });
+        ASSERT_GT(caption.bottom, 40) << "the skin's caption band";
+        RECT close = {};
+        ASSERT_TRUE(QueryControlRect(hWnd, L"close_btn", close));
+        RECT wr = {};
+        ::GetWindowRect(hWnd, &wr);
+        const struct {
+            const char* what;
+            POINT client;
+            LRESULT hit;
+        } cases[] = {
+            {"title label", {100, 20}, HTCAPTION},
+            {"product name label", {200, 80}, HTCAPTION},
+            {"close button", {(close.left + close.right) / 2 - wr.left, (close.top + close.bottom) / 2 - wr.top}, HTCLIENT},
+            {"last row of the band", {300, caption.bottom - 1}, HTCAPTION},
+            {"below the band", {300, caption.bottom}, HTCLIENT},
+            {"setup page button", {300, 340}, HTCLIENT},
+        };
+        for (const auto& c : cases) {
+            const LPARAM at = MAKELPARAM(wr.left + c.client.x, wr.top + c.client.y);
+            EXPECT_EQ(::SendMessageW(hWnd, WM_NCHITTEST, 0, at), c.hit) << c.what;
+        }
+    });
+}
+
+TEST_F(MainWindowTest, TheWindowHasTheSkinsRoundedRegion) {
+    CUiThreadInvoker ui;
+    CMainWnd window(::GetModuleHandleW(nullptr));
+    RunWindow(window, [&](HWND hWnd) {
+        ASSERT_TRUE(WaitForInit(ui, window));
+        RECT wr = {};
+        ::GetWindowRect(hWnd, &wr);
+        HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+        ASSERT_NE(::GetWindowRgn(hWnd, region), ERROR);
+        const int w = wr.right - wr.left, h = wr.bottom - wr.top;
+        EXPECT_FALSE(::PtInRegion(region, 0, 0)) << "corner cut";
+        EXPECT_FALSE(::PtInRegion(region, w - 1, h - 1)) << "corner cut";
+        EXPECT_TRUE(::PtInRegion(region, w / 2, h / 2));
+        EXPECT_TRUE(::PtInRegion(region, w / 2, 0));
+        EXPECT_TRUE(::PtInRegion(region, w - 1, h / 2));
+        ::DeleteObject(region);
+    });
+}
+
+TEST_F(MainWindowTest, RefusesToRunFromAFavoritesFolder) {
+    g_strModuleDir = L"C:\\users\\u\\Favorites\\";
+    CUiThreadInvoker ui;
+    CMainWnd window(::GetModuleHandleW(nullptr));
+    RunWindow(window, [&](HWND hWnd) {
+        const HWND box = WaitForBox(ui, kErrorBox);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(ReadBox(ui, box).text,
+                  L"缺少必要权限！请勿在 收藏夹 或者包含 Favorites 的目录下运行。");
+        EXPECT_EQ(Text(ui, window, L"path_edit"), L"") << "the field is never filled";
+        ClickControl(box, L"cancel");
+        EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(hWnd); }, 5000)) << "the window closes";
+    });
+    // The marker is compared case-sensitively.
+    g_strModuleDir = L"C:\\users\\u\\favorites\\";
+    CMainWnd other(::GetModuleHandleW(nullptr));
+    RunWindow(other, [&](HWND) {
+        EXPECT_TRUE(WaitForInit(ui, other));
+        EXPECT_EQ(FindTopWindow(kErrorBox), nullptr);
+    });
+}
+
+TEST_F(MainWindowTest, RefusesWhileTheProductRuns) {
+    const std::wstring folder = MakeTempFolder(L"running");
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring bin(self);
+    bin = bin.substr(0, bin.find_last_of(L'\\') + 1);
+    const std::wstring product = folder + L"\\KAVRO.EXE";
+    ASSERT_TRUE(::CopyFileW((bin + L"app_probe.exe").c_str(), product.c_str(), FALSE));
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    std::wstring line = L"\"" + product + L"\" sleep";
+    ASSERT_TRUE(::CreateProcessW(product.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &startup, &info));
+    CUiThreadInvoker ui;
+    CMainWnd window(::GetModuleHandleW(nullptr));
+    RunWindow(window, [&](HWND hWnd) {
+        const HWND box = WaitForBox(ui, kSuccessBox);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(ReadBox(ui, box).text, L"Kavro加速器正在运行中，请勿重复安装！");
+        EXPECT_EQ(FindTopWindow(kErrorBox), nullptr);
+        ::Sleep(300);
+        SaveScreenshot("box_success_product_running");
+        ClickControl(box, L"ok");
+        EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(hWnd); }, 5000)) << "the window closes";
+    });
+    ::TerminateProcess(info.hProcess, 0);
+    ::WaitForSingleObject(info.hProcess, 5000);
+    ::CloseHandle(info.hProcess);
+    ::CloseHandle(info.hThread);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "UiTestSupport.h"
+
+#include <objbase.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "SkinConfig.h"
+#include "toolkit/Toolkit.h"
+
+void* WindowObjectOf(HWND window) {
+    // The toolkit keeps the object of each of its windows in the window's user data.
+    return reinterpret_cast<CWindowWnd*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+void InitSkinForTests() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    ::CoInitialize(nullptr);
+    CPaintManagerUI::SetInstance(::GetModuleHandleW(nullptr));
+    std::ifstream in(TEST_SKIN_ZIP, std::ios::binary);
+    static std::vector<unsigned char> skin((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+    if (skin.empty() ||
+        !CPaintManagerUI::SetResourceZip(skin.data(), static_cast<unsigned>(skin.size()),
+                                         SKIN_PASSWORD_TEXT)) {
+        std::fprintf(stderr, "cannot open the skin archive %s\n", TEST_SKIN_ZIP);
+    }
+}
+
+CUiThreadInvoker::CUiThreadInvoker() {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = &CUiThreadInvoker::Proc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"KavroUiTestInvoker";
+    ::RegisterClassW(&wc);
+    m_hWnd = ::CreateWindowW(L"KavroUiTestInvoker", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             wc.hInstance, nullptr);
+}
+
+CUiThreadInvoker::~CUiThreadInvoker() {
+    if (m_hWnd) ::DestroyWindow(m_hWnd);
+}
+
+void CUiThreadInvoker::Run(const std::function<void()>& fn) const {
+    // Bounded: a window thread that has left its loop must not hang the driver.
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(m_hWnd, WM_APP, 0, reinterpret_cast<LPARAM>(&fn), SMTO_NORMAL, 10000,
+                          &result);
+}
+
+LRESULT CALLBACK CUiThreadInvoker::Proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_APP) {
+        (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        return 0;
+    }
+    return ::DefWindowProcW(hWnd, msg, wParam, lParam);
+}
+

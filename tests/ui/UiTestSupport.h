@@ -1,0 +1,45 @@
+// Driving real skinned windows from a test: the skin archive of the build, a way to run code
+// on the window thread, clicks on named controls, waits and screenshots.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "WindowDriver.h"
+#include "toolkit/WindowWnd.h"
+
+class CPaintManagerUI;
+
+// The toolkit window object behind a window handle (null for other windows).
+void* WindowObjectOf(HWND window);
+
+// Hands the build's skin archive to the toolkit (once per process) and initialises COM.
+void InitSkinForTests();
+
+// Runs functions on the thread that created it (the window thread), from any other thread,
+// also while that thread sits in a modal loop.
+class CUiThreadInvoker {
+public:
+    CUiThreadInvoker();
+    ~CUiThreadInvoker();
+    void Run(const std::function<void()>& fn) const;
+    template <class T>
+    T Get(const std::function<T()>& fn) const {
+        T value{};
+        Run([&] { value = fn(); });
+        return value;
+    }
+
+private:
+    static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
+    HWND m_hWnd = nullptr;
+};
+
+// The toolkit window object behind a window handle, as the given class (null otherwise).
+template <class T>
+T* WindowObject(HWND window) {
+    return dynamic_cast<T*>(static_cast<CWindowWnd*>(WindowObjectOf(window)));
+}
+
