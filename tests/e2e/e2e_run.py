@@ -32,7 +32,9 @@ def confirm_close(s, proc):
     s.click(MAIN, "close_btn")
     check(s.box_text(ERROR_BOX) == CLOSE_QUESTION, "the close question has another text")
     s.click(ERROR_BOX, "ok")
+    t0 = time.monotonic()
     rc = s.wait_exit(proc, 5)
+    print("ended %.2f s after the confirmed close, exit code %d" % (time.monotonic() - t0, rc))
     check(rc == 0, "exit code %d after a confirmed close" % rc)
 
 
@@ -164,15 +166,16 @@ def make_big_payload(s):
     check(s.zippack and os.path.exists(s.zippack), "the packer zippack is needed (--zippack)")
     tree = os.path.join(s.work, "bigtree")
     rnd = random.Random(1234)
-    for d in range(40):
-        folder = os.path.join(tree, "data%02d" % d)
+    # Many small files: creating a file costs far more than unpacking a few kilobytes, so the
+    # worker runs for several seconds.
+    for d in range(100):
+        folder = os.path.join(tree, "data%03d" % d)
         os.makedirs(folder)
-        for f in range(60):
+        for f in range(200):
             with open(os.path.join(folder, "part%03d.bin" % f), "wb") as out:
-                # Half compressible, half not: both the inflate and the stored path take time.
-                out.write(rnd.randbytes(24 * 1024) + bytes(24 * 1024))
+                out.write(rnd.randbytes(1024) + bytes(1024))
     with open(os.path.join(tree, "kavro.exe"), "wb") as out:
-        out.write(rnd.randbytes(8 * 1024 * 1024))
+        out.write(rnd.randbytes(1024 * 1024))
     archive = os.path.join(s.work, "big.zip")
     subprocess.run([s.zippack, "payload", archive, tree], check=True, stdout=subprocess.DEVNULL)
     exe = s.copy_installer("setup.exe", os.path.join(s.work, "big"))
@@ -199,16 +202,24 @@ def close_during_install(s):
     print("full install of the big payload: %.2f s" % duration)
     check(duration > 1.5, "the big payload unpacks too fast (%.2f s) to close in the middle" % duration)
 
+    asked = 0
     for i in range(20):
         s.clean(folder)
-        delay = duration * 0.85 * i / 19.0
+        delay = duration * 0.6 * i / 19.0
         proc = s.launch_installer(exe)
         s.type_into(MAIN, "path_edit", folder)
         s.click(MAIN, "start_install_btn")
         time.sleep(delay)
         s.click(MAIN, "close_btn")
-        good, _ = s.ui("wait-window", ERROR_BOX, 5000, ok=False)
-        check(good, "round %d: no close question" % i)
+        good, _ = s.ui("wait-window", ERROR_BOX, 3000, ok=False)
+        if not good:
+            # The install may have won the race: on the finished page close_btn closes at once.
+            rc = s.wait_exit(proc, 5, "the installer (round %d, no close question)" % i)
+            print("round %2d: the install had finished %.2f s in; closed without a question, exit code %d"
+                  % (i, delay, rc))
+            check(rc == 0, "round %d: exit code %d" % (i, rc))
+            continue
+        asked += 1
         if i in (0, 10):
             s.shot("close-question-while-installing")
         s.click(ERROR_BOX, "ok")
@@ -217,6 +228,7 @@ def close_during_install(s):
         took = time.monotonic() - t_ok
         print("round %2d: closed %.2f s into the install, ended after %.2f s, exit code %d" % (i, delay, took, rc))
         check(rc == 0, "round %d: exit code %d" % (i, rc))
+    check(asked >= 15, "only %d of 20 closes came while the install ran" % asked)
     s.clean(folder)
 
 

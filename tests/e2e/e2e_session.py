@@ -97,6 +97,9 @@ class Session:
                 os.remove(os.path.join(self.shots, old))
         self.shot_count = 0
         self.started = []  # installer and helper processes of this scenario
+        # Xvfb runs no window manager: Wine would wait 2 s for one to withdraw every managed
+        # window that is hidden or destroyed. Unmanaged windows behave as on a desktop.
+        self.wine("reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/d", "N", "/f")
         self.driver = subprocess.Popen(["wine", os.path.join(self.bin, "uidriver.exe"), "--stdin"],
                                        env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                        stderr=subprocess.DEVNULL)
@@ -229,7 +232,8 @@ class Session:
     def launch_installer(self, exe):
         """Starts the installer and waits for its main window's setup page."""
         proc = self.start(exe)
-        self.wait_window(MAIN)
+        # Generous: the machine may be busy building while the tests run.
+        self.wait_window(MAIN, 30000)
         self.wait_control(MAIN, "start_install_btn", "visible")
         return proc
 

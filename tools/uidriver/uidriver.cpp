@@ -141,6 +141,11 @@ struct FindState {
     std::vector<HWND> found;
 };
 
+BOOL CALLBACK CollectVisible(HWND hWnd, LPARAM param) {
+    if (::IsWindowVisible(hWnd)) reinterpret_cast<std::vector<HWND>*>(param)->push_back(hWnd);
+    return TRUE;
+}
+
 BOOL CALLBACK CollectWindow(HWND hWnd, LPARAM param) {
     auto* state = reinterpret_cast<FindState*>(param);
     if (state->visibleOnly && !::IsWindowVisible(hWnd)) return TRUE;
@@ -445,6 +450,7 @@ LRESULT StateBitByName(const std::wstring& name, bool& negate, bool& known) {
 const wchar_t kUsage[] =
     L"usage: uidriver COMMAND ARGS... | uidriver --stdin\n"
     L"  windows SEL                      list matching top-level windows (hidden ones too)\n"
+    L"  zorder                           all visible top-level windows, front to back\n"
     L"  wait-window SEL [MS]             wait until a visible window SEL exists\n"
     L"  wait-no-window SEL [MS]          wait until no visible window SEL exists\n"
     L"  wait-gone SEL [MS]               wait until no window SEL exists at all\n"
@@ -471,6 +477,13 @@ Result Run(const std::vector<std::wstring>& args) {
         if (!ParseSelector(args[1], sel)) return Err(L"bad window selector");
         std::wstring out;
         for (HWND hWnd : FindWindows(sel, false)) out += (out.empty() ? L"" : L"\n") + DescribeWindow(hWnd);
+        return Ok(out);
+    }
+    if (cmd == L"zorder") {
+        std::vector<HWND> all;
+        ::EnumWindows(CollectVisible, reinterpret_cast<LPARAM>(&all));
+        std::wstring out;
+        for (HWND hWnd : all) out += (out.empty() ? L"" : L"\n") + DescribeWindow(hWnd);
         return Ok(out);
     }
     if ((cmd == L"wait-window" || cmd == L"wait-no-window" || cmd == L"wait-gone") && need(1)) {
