@@ -73,6 +73,15 @@ bench_installer() {
   echo "startup_floor_with_libraries_window_exists_ms: $(_bench_pick "$_work/start-floorlib" window_exists_median_ms)"
   echo "startup_ratio_to_floor: $(_bench_ratio "$_s" "$_f")"
   echo "startup_ratio_to_floor_with_libraries: $(_bench_ratio "$_s" "$_fl")"
+  # Where it goes: the pieces of the start-up, each cold in a fresh process; medians of 5.
+  _i=0
+  while [ "$_i" -lt 5 ]; do
+    wine "$_bin/bench-startup-parts.exe" "$(_bench_winpath "$_setup")" | tr -d '\r' >> "$_work/parts"
+    _i=$((_i + 1))
+  done
+  awk -F': ' '{ v[$1] = v[$1] " " $2 } END { for (k in v) { n = split(v[k], a, " "); \
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t } \
+      print "startup_part_" k ": " a[int((n + 1) / 2)] } }' "$_work/parts" | sort
 
   # ---- install: the engine on the default payload and on the 8 MB one
   _p8="$(_bench_payload "$_work" 8)"
