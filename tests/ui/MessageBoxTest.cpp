@@ -11,7 +11,8 @@
 
 namespace {
 
-// A plain owner window for the boxes, in the middle of the screen.
+// A plain owner window for the boxes, smaller than they are. (Under Wine without a window manager
+// a box centred wholly inside its owner is not drawn; see the main window's screenshots.)
 class COwner {
 public:
     COwner() {
@@ -21,8 +22,8 @@ public:
         wc.lpszClassName = L"KavroBoxOwner";
         wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH));
         ::RegisterClassW(&wc);
-        m_hWnd = ::CreateWindowW(L"KavroBoxOwner", L"owner", WS_POPUP | WS_VISIBLE, 200, 150, 700,
-                                 500, nullptr, nullptr, wc.hInstance, nullptr);
+        m_hWnd = ::CreateWindowW(L"KavroBoxOwner", L"owner", WS_POPUP | WS_VISIBLE, 400, 300, 300,
+                                 150, nullptr, nullptr, wc.hInstance, nullptr);
     }
     ~COwner() { ::DestroyWindow(m_hWnd); }
     HWND m_hWnd;
@@ -58,7 +59,8 @@ TEST_P(MessageBoxTest, ShowsItsTextsBlocksTheOwnerAndReturnsTheButton) {
                 ok = pm.FindControl(L"ok")->GetText();
                 cancel = pm.FindControl(L"cancel")->GetText();
             });
-            return !ok.empty();
+            // The layout may carry captions of its own: the message text marks the first layout.
+            return !shown.empty();
         }, 5000);
         EXPECT_EQ(shown, text);
         EXPECT_EQ(tip, text);

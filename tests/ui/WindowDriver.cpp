@@ -74,28 +74,40 @@ LRESULT ControlState(HWND window, const wchar_t* name) {
 bool SaveScreenshot(const std::string& name) {
     // The X display is the host's: let the host's tools take the picture.
     const std::string dir = TEST_SCREENSHOT_DIR;
-    std::string command = "/bin/sh -c \"mkdir -p '" + dir + "' && xwd -root -silent | /usr/bin/convert xwd:- '" +
-                          dir + "/" + name + ".png'\"";
-    DWORD code = 1;
-    for (int attempt = 0; attempt < 3 && code != 0; ++attempt) {
-        std::vector<char> line(command.begin(), command.end());
-        line.push_back('\0');
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info = {};
-        if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                              &startup, &info)) {
-            std::fprintf(stderr, "screenshot %s: cannot start the shell (%lu)\n", name.c_str(),
-                         ::GetLastError());
-            continue;
-        }
-        ::WaitForSingleObject(info.hProcess, 30000);
-        ::GetExitCodeProcess(info.hProcess, &code);
-        ::CloseHandle(info.hProcess);
-        ::CloseHandle(info.hThread);
-        if (code != 0) std::fprintf(stderr, "screenshot %s: exit code %lu\n", name.c_str(), code);
+    // Wine hands a Unix program its own view of the environment: name every tool by path and
+    // keep what the tools print beside the picture.
+    std::string command = "/bin/sh -c \"/bin/mkdir -p '" + dir + "' && /usr/bin/xwd -root -silent 2>'" +
+                          dir + "/" + name + ".log' | /usr/bin/convert xwd:- '" + dir + "/" + name +
+                          ".png' 2>>'" + dir + "/" + name + ".log'\"";
+    // The exit code that Wine reports for a Unix program says nothing; the picture does.
+    const std::string png = dir + "/" + name + ".png";
+    const std::wstring winPng = L"Z:" + std::wstring(png.begin(), png.end());
+    ::DeleteFileW(winPng.c_str());
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &info)) {
+        std::fprintf(stderr, "screenshot %s: cannot start the shell (%lu)\n", name.c_str(),
+                     ::GetLastError());
+        return false;
     }
-    return code == 0;
+    ::WaitForSingleObject(info.hProcess, 30000);
+    ::CloseHandle(info.hProcess);
+    ::CloseHandle(info.hThread);
+    DWORD lastSize = 0;
+    const bool ok = WaitUntil([&] {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        if (!::GetFileAttributesExW(winPng.c_str(), GetFileExInfoStandard, &data)) return false;
+        const bool settled = data.nFileSizeLow > 0 && data.nFileSizeLow == lastSize;
+        lastSize = data.nFileSizeLow;
+        if (!settled) ::Sleep(200);
+        return settled;
+    }, 10000);
+    if (!ok) std::fprintf(stderr, "screenshot %s: no picture\n", name.c_str());
+    return ok;
 }
 
 std::wstring MakeTempFolder(const std::wstring& tag) {
