@@ -10,7 +10,7 @@
 # Needs the Wine environment of WIN64_TREE (wine_env) and a DISPLAY. Settings:
 #   STARTUP_RUNS  counted starts per start-up figure (default 10; one more start is not counted)
 #   RUNS          engine runs per install figure (default 5)
-#   SCALE_MB      payload sizes for the growth figures (default "8 64 256", unpacked megabytes)
+#   SCALE_MB      payload archive sizes for the growth figures (default "8 64 256", megabytes)
 
 _bench_winpath() { printf 'Z:%s' "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")" | tr / '\\'; }
 
@@ -19,13 +19,14 @@ _bench_pick() { tr -d '\r' < "$1" | awk -v k="$2:" '$1 == k { print $2; exit }';
 
 _bench_ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
-# _bench_payload WORK MB: a deterministic payload folder of about MB megabytes in 40 files, packed
-# by the installer's own packer; prints the archive's path.
+# _bench_payload WORK MB: a deterministic payload folder of 36 files in 4 folders (40 entries, as
+# the product's), whose archive, packed by the installer's own packer, is about MB megabytes
+# (1.275 bytes of this program-like data pack into about 1 byte); prints the archive's path.
 _bench_payload() {
   _dir="$1/payload-$2mb"
   if [ ! -f "$_dir.zip" ]; then
     rm -rf "$_dir"
-    python3 "$ROOT/tests/zip/make_tree.py" "$_dir" "$(( $2 * 1000000 ))" 40
+    python3 "$ROOT/tests/zip/make_tree.py" "$_dir" "$(( $2 * 1275000 ))" 36
     "$BENCH_HOST/bin/zippack" payload "$_dir.zip" "$_dir" >/dev/null
   fi
   printf '%s' "$_dir.zip"
