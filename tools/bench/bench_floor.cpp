@@ -1,10 +1,12 @@
 // bench-floor WIDTH HEIGHT [--with-libraries]
 // The start-up floor: the least a Win32 program does to show a frameless window of the
-// installer's size with one bitmap in it. With --with-libraries it first loads and starts the
-// system libraries that the installer's window needs (COM, the shell, XmlLite, WIC, common
-// controls, msimg32), which tells the platform's share of the installer's start-up from its own. It answers the toolkit's locator query for
-// "path_edit" once its window exists and its bitmap is ready, the same point at which the
-// installer's window has run "windowinit", so one launcher times both with one clock.
+// installer's size and paint one bitmap in it. It answers the toolkit's locator query for
+// "path_edit" once its first paint has drawn the bitmap. The installer's window runs
+// "windowinit" when its first paint arrives (before drawing), so the floor's point is, if
+// anything, a little later, and one launcher times both with one clock.
+// With --with-libraries it first loads and starts the system libraries that the installer's
+// window needs (COM, the shell, XmlLite, WIC, common controls, msimg32), which tells the
+// platform's share of the installer's start-up from its own.
 #include <windows.h>
 #include <commctrl.h>
 #include <wincodec.h>
@@ -73,6 +75,7 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         ::SelectObject(mem, old);
         ::DeleteDC(mem);
         ::EndPaint(hwnd, &ps);
+        g_floor.ready = true;
         return 0;
     }
     case WM_ERASEBKGND:
@@ -142,7 +145,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
                                   g_floor.width, g_floor.height, nullptr, nullptr, instance,
                                   nullptr);
     if (!hwnd) return 1;
-    g_floor.ready = true;
 
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
