@@ -350,8 +350,11 @@ def failing_install(s):
     s.shot("back-on-setup-page")
     log = s.read_log(s.work)
     check(log is not None, "no log.txt beside the installer")
-    check("安装失败wParam=5,lParam=512" in log, "no failure record in log.txt: %r" % log)
-    check(log.count("安装失败") == 1, "not exactly one failure record: %r" % log)
+    records = [r for r in log.lstrip("\ufeff").split("\r\n") if r]
+    # The worker's record of the extraction, then the window's record of the outcome.
+    check(len(records) == 2, "not the two failure records in log.txt: %r" % log)
+    check(records[0].endswith("][.\\MainWnd 457]安装包解压失败,err=512"), "worker record: %r" % records[0])
+    check(records[1].endswith("][.\\MainWnd 389]安装失败wParam=5,lParam=512"), "window record: %r" % records[1])
 
     open(marker, "w").close()
     check(s.wait_exit(holder, 10, "the file holder") == 0, "the file holder failed")
