@@ -101,6 +101,58 @@ TEST_F(ModalLoop, ABoxIsPaintedWhereItWasCentred) {
     }
 }
 
+// What the X server shows, not what Wine holds in its window images: a box wholly inside its
+// owner (which has the rounded-corner region the installer's main window sets) must be on
+// the screen with its own colours, and the owner around it with its own.
+TEST_F(ModalLoop, ABoxInsideItsOwnerReachesTheXServer) {
+    struct Case {
+        const char* name;
+        bool ownerRegion;
+        DWORD style;
+    } cases[] = {
+        {"box_popup_owner_region", true, WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW},
+        {"box_owned_owner_region", true, WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN},
+        {"box_popup_plain_owner", false, WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RECT ownerRect = {};
+        ::GetWindowRect(owner->GetHWND(), &ownerRect);
+        HRGN region = c.ownerRegion ? ::CreateRoundRectRgn(0, 0, ownerRect.right - ownerRect.left + 1,
+                                                           ownerRect.bottom - ownerRect.top + 1, 8, 8)
+                                    : nullptr;
+        ::SetWindowRgn(owner->GetHWND(), region, TRUE);
+        PumpFor(100);
+        RECT rc = {};
+        CScreenImage shot;
+        bool captured = false;
+        RunBox(
+            [&](CTestWindow& b) {
+                PumpFor(300);  // what the box painted has reached the X server by now
+                ::GetWindowRect(b.GetHWND(), &rc);
+                captured = CaptureXServer(ownerRect, shot, TK_XSERVER_SHOT_DIR, c.name);
+                b.Close(IDOK);
+            },
+            nullptr, c.style);
+        ASSERT_TRUE(captured) << "no picture from the X server";
+        ASSERT_TRUE(rc.left > ownerRect.left && rc.right < ownerRect.right && rc.top > ownerRect.top &&
+                    rc.bottom < ownerRect.bottom)
+            << "the box must lie inside its owner for this check";
+        const int x0 = rc.left - ownerRect.left, y0 = rc.top - ownerRect.top;
+        const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+        int black = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                if (shot.At(x, y) == 0) ++black;
+        EXPECT_LT(black, w * h / 10) << "the box shows as a black area";
+        EXPECT_LE(ColorDistance(shot.At(x0 + w - 20, y0 + 10), 0x2B3A55), 8) << "box title band";
+        EXPECT_LE(ColorDistance(shot.At(x0 + w / 2, y0 + 60), 0xFFFFFF), 8) << "box body";
+        EXPECT_LE(ColorDistance(shot.At(x0, y0 + h / 2), 0x2B3A55), 8) << "box border";
+        EXPECT_LE(ColorDistance(shot.At(300, 20), 0x2B3A55), 8) << "owner caption around the box";
+    }
+    ::SetWindowRgn(owner->GetHWND(), nullptr, TRUE);
+}
+
 TEST_F(ModalLoop, ANestedBoxReEnablesTheOwnerWhenItCloses) {
     UINT inner = 99;
     bool enabledAfterInner = false;

@@ -1,7 +1,10 @@
 #include "ScreenCapture.h"
 #include <objbase.h>
 #include <wincodec.h>
+#include <cstdio>
+#include <cctype>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -83,4 +86,94 @@ int ColorDistance(DWORD a, DWORD b) {
         if (diff > d) d = diff;
     }
     return d;
+}
+
+namespace {
+
+// A binary PPM (P6, maxval 255) as convert writes it.
+bool ReadPpm(const std::vector<unsigned char>& bytes, CScreenImage& image) {
+    size_t pos = 0;
+    auto token = [&]() -> std::string {
+        while (pos < bytes.size()) {
+            if (bytes[pos] == '#') {
+                while (pos < bytes.size() && bytes[pos] != '\n') ++pos;
+            } else if (bytes[pos] == ' ' || bytes[pos] == '\n' || bytes[pos] == '\r' || bytes[pos] == '\t') {
+                ++pos;
+            } else {
+                break;
+            }
+        }
+        std::string t;
+        while (pos < bytes.size() && !std::isspace(bytes[pos])) t += static_cast<char>(bytes[pos++]);
+        return t;
+    };
+    if (token() != "P6") return false;
+    const int w = std::atoi(token().c_str());
+    const int h = std::atoi(token().c_str());
+    if (token() != "255" || w <= 0 || h <= 0) return false;
+    ++pos;  // the single white space before the samples
+    const size_t count = static_cast<size_t>(w) * h;
+    if (bytes.size() < pos + count * 3) return false;
+    image.width = w;
+    image.height = h;
+    image.pixels.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* p = &bytes[pos + i * 3];
+        image.pixels[i] = (static_cast<DWORD>(p[0]) << 16) | (static_cast<DWORD>(p[1]) << 8) | p[2];
+    }
+    return true;
+}
+
+bool ReadWholeFile(const std::wstring& path, std::vector<unsigned char>& bytes) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size = {};
+    bool ok = ::GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < (1LL << 30);
+    if (ok) {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+        DWORD read = 0;
+        ok = ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read == bytes.size();
+    }
+    ::CloseHandle(file);
+    return ok;
+}
+
+}  // namespace
+
+bool CaptureXServer(const RECT& r, CScreenImage& image, const std::string& unixDir, const std::string& name) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0 || unixDir.empty() || name.empty()) return false;
+    const std::string file = unixDir + "/" + name + ".ppm";
+    const std::wstring winFile = L"Z:" + std::wstring(file.begin(), file.end());
+    ::DeleteFileW(winFile.c_str());
+    // Written under another name and renamed when whole, so a half-written picture is never read.
+    char crop[96];
+    std::snprintf(crop, sizeof crop, "%dx%d+%ld+%ld", w, h, static_cast<long>(r.left), static_cast<long>(r.top));
+    // Wine starts a host program with only part of our environment: every tool goes by its path.
+    // Not xwd: it puts together windows that have a colormap of their own (Wine's do) by
+    // itself, and shows a window lying wholly inside another one as a black area, although
+    // the server's picture of the root window has it right.
+    std::string command = "/bin/sh -c \"/bin/mkdir -p '" + unixDir + "' && /usr/bin/import -silent -window root "
+                          "-crop " + crop + " +repage -depth 8 ppm:'" + file + ".part' && "
+                          "/bin/mv '" + file + ".part' '" + file + "'\"";
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return false;
+    ::WaitForSingleObject(info.hProcess, 30000);
+    ::CloseHandle(info.hProcess);
+    ::CloseHandle(info.hThread);
+    // The process Wine reports may end before the host program has: wait for the picture.
+    const ULONGLONG end = ::GetTickCount64() + 20000;
+    std::vector<unsigned char> bytes;
+    while (::GetTickCount64() < end) {
+        if (::GetFileAttributesW(winFile.c_str()) != INVALID_FILE_ATTRIBUTES && ReadWholeFile(winFile, bytes))
+            return ReadPpm(bytes, image) && image.width == w && image.height == h;
+        ::Sleep(50);
+    }
+    return false;
 }

@@ -11,7 +11,12 @@ struct CScreenImage {
     DWORD At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF; }
 };
 
+// Through Wine: what its window surfaces hold, which need not be what the X server shows.
 bool CaptureScreen(const RECT& screenRect, CScreenImage& image);
+// What the X server itself shows there, read from its root window by a host tool. unixDir is
+// a host folder for the picture (left there as <name>.ppm for a look afterwards).
+bool CaptureXServer(const RECT& screenRect, CScreenImage& image, const std::string& unixDir,
+                    const std::string& name);
 // Writes the image as a PNG file (Windows path). False when it cannot.
 bool SavePng(const CScreenImage& image, const std::wstring& path);
 // Colour distance: the largest difference of the three channels.
