@@ -244,6 +244,7 @@ def second_start(s):
     print("second copy ended after %.2f s" % (time.monotonic() - t0))
     check(rc == 0, "the second copy ended with %d" % rc)
     check(len(s.windows(MAIN)) == len(mains) == 1, "more than one main window")
+    check("topmost=0" in s.windows(MAIN)[0][1], "the first window was left topmost")
     check(first.poll() is None, "the first copy ended")
 
     # Alt+F4 on the (active) main window hides it; the process and the window go on.
@@ -259,6 +260,9 @@ def second_start(s):
     check(rc == 0, "the third copy ended with %d" % rc)
     s.wait_window(MAIN, 5000)
     s.wait_control(MAIN, "start_install_btn", "visible", 5000)
+    shown = s.windows(MAIN)
+    check(len(shown) == 1 and shown[0][0], "the main window did not come back: %s" % shown)
+    check("topmost=0" in shown[0][1], "the main window was left topmost: %s" % shown[0][1])
     s.shot("shown-again")
     confirm_close(s, first)
 

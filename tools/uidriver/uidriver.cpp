@@ -188,7 +188,8 @@ std::wstring DescribeWindow(HWND hWnd) {
                        L" class=" + ClassOf(hWnd) + L" visible=" + Num(::IsWindowVisible(hWnd) ? 1 : 0) +
                        L" iconic=" + Num(::IsIconic(hWnd) ? 1 : 0) + L" enabled=" +
                        Num(::IsWindowEnabled(hWnd) ? 1 : 0) + L" foreground=" +
-                       Num(::GetForegroundWindow() == hWnd ? 1 : 0) + L" rect=" + Num(rc.left) + L"," +
+                       Num(::GetForegroundWindow() == hWnd ? 1 : 0) + L" topmost=" +
+                       Num((::GetWindowLongPtrW(hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0) + L" rect=" + Num(rc.left) + L"," +
                        Num(rc.top) + L"," + Num(rc.right) + L"," + Num(rc.bottom) + L" title=" + TitleOf(hWnd);
     return out;
 }
