@@ -223,9 +223,8 @@ class Session:
         time.sleep(0.4)  # let the last paint reach the X server
         self.shot_count += 1
         path = os.path.join(self.shots, "%s-%02d-%s.png" % (self.scenario, self.shot_count, label))
-        xwd = subprocess.Popen(["xwd", "-root", "-silent", "-display", self.display.name], stdout=subprocess.PIPE)
-        subprocess.run(["convert", "xwd:-", path], stdin=xwd.stdout, check=True)
-        xwd.wait()
+        # import, not xwd: xwd shows Wine's owned windows (the message boxes) black.
+        subprocess.run(["import", "-silent", "-display", self.display.name, "-window", "root", path], check=True)
         return path
 
     # ------------------------------------------------------------------ installer
