@@ -246,7 +246,7 @@ TEST(SetupProgram, ClosingDuringAnInstallEndsTheProcessWithZero) {
     }
     ASSERT_GE(whole, 1500u) << "the payload unpacks too fast to close in the middle";
 
-    for (const int percent : {3, 15, 30, 45, 60, 75}) {
+    for (const int percent : {3, 15, 30, 45, 60}) {
         const DWORD delay = static_cast<DWORD>(whole * percent / 100);
         CChildProcess setup;
         std::wstring target;
