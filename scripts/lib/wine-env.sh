@@ -27,7 +27,8 @@ wine_prefix_create() {
   DISPLAY= wineboot -i >/dev/null 2>&1
   wineserver -w
   _reg="$(mktemp --suffix=.reg)"
-  # Map the skin's font families to the CJK font of the machine, and keep crashes quiet.
+  # Map the skin's font families to the CJK font of the machine, and keep crashes quiet. Xvfb
+  # runs no window manager: with managed windows Wine waits 2 s for one at every hide.
   printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
     '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]' \
     '"微软雅黑"="WenQuanYi Micro Hei"' \
@@ -38,7 +39,9 @@ wine_prefix_create() {
     '"Tahoma"="WenQuanYi Micro Hei"' \
     '' \
     '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' \
-    '"ShowCrashDialog"=dword:00000000' '' > "$_reg.txt"
+    '"ShowCrashDialog"=dword:00000000' '' \
+    '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' \
+    '"Managed"="N"' '' > "$_reg.txt"
   iconv -f UTF-8 -t UTF-16LE "$_reg.txt" | { printf '\377\376'; cat; } > "$_reg"
   DISPLAY= wine regedit /S "$_reg" >/dev/null 2>&1
   wineserver -w
