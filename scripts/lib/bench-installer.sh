@@ -7,7 +7,9 @@
 #   WIN64_TREE  x86_64 build (setup.exe and the bench-* programs; its Wine prefix is used)
 #   WIN32_TREE  i686 build (the deliverable whose sizes are reported)
 #   WORK        scratch folder (emptied)
-# Needs the Wine environment of WIN64_TREE (wine_env) and a DISPLAY. Settings:
+# Needs a DISPLAY. Runs in a Wine prefix of its own (WIN64_TREE/bench/wine/prefix, made on first
+# use): the installs register the product (uninstall entry, shortcuts), which the tests' prefix
+# must never see. Ends the Wine server that was running before. Settings:
 #   STARTUP_RUNS  counted starts per start-up figure (default 10; one more start is not counted)
 #   RUNS          engine runs per install figure (default 5)
 #   SCALE_MB      payload archive sizes for the growth figures (default "8 64 256", megabytes)
@@ -47,6 +49,9 @@ _bench_run() {
 bench_installer() {
   BENCH_HOST="$1"; BENCH_WIN64="$2"; BENCH_WIN32="$3"; _work="$4"
   rm -rf "$_work"; mkdir -p "$_work"
+  [ -n "${WINEPREFIX:-}" ] && { wineserver -k >/dev/null 2>&1 || true; }
+  mkdir -p "$BENCH_WIN64/bench"; wine_env "$BENCH_WIN64/bench"
+  wineserver -p 2>/dev/null || true
   _sruns="${STARTUP_RUNS:-10}"
   _runs="${RUNS:-5}"
   _bin="$BENCH_WIN64/bin"
@@ -155,4 +160,5 @@ bench_installer() {
   if [ "$_first" != "$_last" ]; then
     echo "scale_peak_growth_per_payload_byte: $(_bench_ratio "$(( (_peak - _peak0) * 1024 ))" "$(( _zb - _zb0 ))")"
   fi
+  wineserver -k >/dev/null 2>&1 || true
 }
