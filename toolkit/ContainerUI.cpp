@@ -139,3 +139,52 @@ void CContainerUI::SetAttribute(const std::wstring& name, const std::wstring& va
     else if (name == L"childpadding") { if (ParseIntValue(value, n)) SetChildPadding(static_cast<int>(n)); }
     else CControlUI::SetAttribute(name, value);
 }
+
+void CContainerUI::LayoutInLine(const RECT& inner, bool horizontal) {
+    // Along the axis: start, end, padding before and after, fixed extent; across it the same.
+    auto along = [horizontal](const RECT& r, bool end) {
+        return horizontal ? (end ? r.right : r.left) : (end ? r.bottom : r.top);
+    };
+    auto across = [horizontal](const RECT& r, bool end) {
+        return horizontal ? (end ? r.bottom : r.top) : (end ? r.right : r.left);
+    };
+    auto fixedAlong = [horizontal](const CControlUI* c) {
+        return horizontal ? c->GetFixedWidth() : c->GetFixedHeight();
+    };
+    auto fixedAcross = [horizontal](const CControlUI* c) {
+        return horizontal ? c->GetFixedHeight() : c->GetFixedWidth();
+    };
+
+    long fixed = 0;
+    int flexible = 0;
+    int laidOut = 0;
+    for (int i = 0; i < GetCount(); ++i) {
+        CControlUI* c = GetItemAt(i);
+        if (c->IsFloat() || !IsChildShown(i)) continue;
+        ++laidOut;
+        fixed += along(c->GetPadding(), false) + along(c->GetPadding(), true);
+        if (fixedAlong(c) > 0) fixed += fixedAlong(c);
+        else ++flexible;
+    }
+    if (laidOut > 1) fixed += static_cast<long>(m_iChildPadding) * (laidOut - 1);
+    long rest = (along(inner, true) - along(inner, false)) - fixed;
+    if (rest < 0) rest = 0;
+    long pos = along(inner, false);
+    int flexSeen = 0;
+    for (int i = 0; i < GetCount(); ++i) {
+        CControlUI* c = GetItemAt(i);
+        if (c->IsFloat() || !IsChildShown(i)) continue;
+        const RECT& pad = c->GetPadding();
+        long extent = fixedAlong(c);
+        if (extent <= 0) {
+            ++flexSeen;
+            // The last flexible child takes what integer division leaves over.
+            extent = flexSeen == flexible ? rest - rest / flexible * (flexible - 1) : rest / flexible;
+        }
+        pos += along(pad, false);
+        const long start = across(inner, false) + across(pad, false);
+        const long end = fixedAcross(c) > 0 ? start + fixedAcross(c) : across(inner, true) - across(pad, true);
+        c->SetPos(horizontal ? RECT{pos, start, pos + extent, end} : RECT{start, pos, end, pos + extent});
+        pos += extent + along(pad, true) + m_iChildPadding;
+    }
+}

@@ -37,6 +37,9 @@ protected:
     // Places the non-floating children inside `inner`.
     virtual void LayoutChildren(const RECT& inner);
     void LayoutFloatingChild(CControlUI* child, const RECT& inner);
+    // Lines the non-floating children up along one axis: fixed extents and paddings first,
+    // the rest shared evenly among the children without a fixed extent.
+    void LayoutInLine(const RECT& inner, bool horizontal);
     // Whether a child takes part in drawing and hit testing at all.
     virtual bool IsChildShown(int index) const;
 

@@ -1,4 +1,5 @@
 #include "PaintManagerUI.h"
+#include "WindowGeometry.h"
 #include "EditUI.h"
 #include "FontTable.h"
 #include "ImageCache.h"
@@ -249,6 +250,9 @@ void CPaintManagerUI::OnWindowInit() {
     if (m_bInitSent || !m_pRoot) return;
     m_bInitSent = true;
     const HWND hWnd = m_hWndPaint;
+    // A receiver may hold the window in a nested modal loop (a message box at start): the
+    // window must be able to paint itself behind the box meanwhile.
+    ::InvalidateRect(hWnd, nullptr, FALSE);
     SendNotify(m_pRoot.get(), L"windowinit");
     if (::IsWindow(hWnd)) NeedUpdate();
 }
@@ -287,4 +291,18 @@ void CPaintManagerUI::UpdateToolTip() {
 
 void CPaintManagerUI::SetNativeToolTip(HWND hWndChild, const std::wstring& text) {
     if (m_tooltip) m_tooltip->SetChildTip(hWndChild, text);
+}
+
+LRESULT CPaintManagerUI::CaptionHitTest(LPARAM lParam,
+                                        std::initializer_list<LPCWSTR> exemptClasses) const {
+    POINT pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    ::ScreenToClient(m_hWndPaint, &pt);
+    RECT client = {};
+    ::GetClientRect(m_hWndPaint, &client);
+    if (!IsInCaptionBand(client, GetCaptionRect(), pt)) return HTCLIENT;
+    const CControlUI* control = FindControl(pt);
+    if (!control) return HTCLIENT;
+    for (LPCWSTR cls : exemptClasses)
+        if (wcscmp(control->GetClass(), cls) == 0) return HTCLIENT;
+    return HTCAPTION;
 }

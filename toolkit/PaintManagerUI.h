@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +47,10 @@ public:
 
     CControlUI* FindControl(const std::wstring& name) const;
     CControlUI* FindControl(POINT pt) const;
+    // The frameless window's hit test: HTCAPTION where a press should drag the window (inside
+    // the layout's caption band, on a control whose class is none of `exemptClasses`),
+    // HTCLIENT everywhere else. `lParam` is WM_NCHITTEST's screen point.
+    LRESULT CaptionHitTest(LPARAM lParam, std::initializer_list<LPCWSTR> exemptClasses) const;
     // FindControl(name) as a given class; null when missing or of another class.
     template <class T> T* FindControlAs(const std::wstring& name) const {
         return dynamic_cast<T*>(FindControl(name));

@@ -136,18 +136,8 @@ LRESULT CMainWnd::OnSize(UINT /*uMsg*/, WPARAM /*wParam*/, LPARAM /*lParam*/, BO
 }
 
 LRESULT CMainWnd::OnNcHitTest(LPARAM lParam) {
-    POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    ::ScreenToClient(GetHWND(), &pt);
-    RECT client = {};
-    ::GetClientRect(GetHWND(), &client);
-    if (IsInCaptionBand(client, m_pm.GetCaptionRect(), pt)) {
-        CControlUI* control = m_pm.FindControl(pt);
-        if (control && wcscmp(control->GetClass(), L"Button") != 0 &&
-            wcscmp(control->GetClass(), L"Option") != 0 &&
-            wcscmp(control->GetClass(), L"Combo") != 0)
-            return HTCAPTION;
-    }
-    return HTCLIENT;
+    // Buttons, options and combo boxes in the caption band act; anything else there drags.
+    return m_pm.CaptionHitTest(lParam, {L"Button", L"Option", L"Combo"});
 }
 
 LRESULT CMainWnd::OnKeyDown(WPARAM wParam, BOOL& bHandled) {

@@ -62,15 +62,8 @@ LRESULT CSkinnedMessageBox::OnCreate() {
 }
 
 LRESULT CSkinnedMessageBox::OnNcHitTest(LPARAM lParam) {
-    POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    ::ScreenToClient(GetHWND(), &pt);
-    RECT client = {};
-    ::GetClientRect(GetHWND(), &client);
-    if (IsInCaptionBand(client, m_pm.GetCaptionRect(), pt)) {
-        CControlUI* control = m_pm.FindControl(pt);
-        if (control && wcscmp(control->GetClass(), L"Button") != 0) return HTCAPTION;
-    }
-    return HTCLIENT;
+    // Only buttons are exempt in a box: an option in its caption band would drag it.
+    return m_pm.CaptionHitTest(lParam, {L"Button"});
 }
 
 void CSkinnedMessageBox::Notify(TNotifyUI& msg) {

@@ -11,8 +11,8 @@
 
 namespace {
 
-// A plain owner window for the boxes, smaller than they are. (Under Wine without a window manager
-// a box centred wholly inside its owner is not drawn; see the main window's screenshots.)
+// A plain owner window for the boxes, smaller than they are: xwd, which takes these pictures,
+// draws a window that lies wholly inside another one black, although the screen shows it.
 class COwner {
 public:
     COwner() {

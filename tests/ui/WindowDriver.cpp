@@ -75,7 +75,9 @@ bool SaveScreenshot(const std::string& name) {
     // The X display is the host's: let the host's tools take the picture.
     const std::string dir = TEST_SCREENSHOT_DIR;
     // Wine hands a Unix program its own view of the environment: name every tool by path and
-    // keep what the tools print beside the picture.
+    // keep what the tools print beside the picture. xwd, not import: after import's capture
+    // a restored window here no longer took the next click (seen with the hand-over test);
+    // the price is that xwd draws a window lying wholly inside another one black.
     std::string command = "/bin/sh -c \"/bin/mkdir -p '" + dir + "' && /usr/bin/xwd -root -silent 2>'" +
                           dir + "/" + name + ".log' | /usr/bin/convert xwd:- '" + dir + "/" + name +
                           ".png' 2>>'" + dir + "/" + name + ".log'\"";
