@@ -101,12 +101,12 @@ bool ParseBoolValue(const std::wstring& text) {
     return t == L"true" || t == L"1";
 }
 
-bool ParseImageSpec(const std::wstring& text, TImageSpec& spec) {
-    spec = TImageSpec();
+bool ParseImageAttribute(const std::wstring& text, TImageAttribute& attr) {
+    attr = TImageAttribute();
     std::wstring t = Trim(text);
     if (t.empty()) return false;
     if (t.find(L'=') == std::wstring::npos) {
-        spec.file = t;
+        attr.file = t;
         return true;
     }
     size_t i = 0;
@@ -123,20 +123,20 @@ bool ParseImageSpec(const std::wstring& text, TImageSpec& spec) {
         std::wstring value = t.substr(q1 + 1, q2 - q1 - 1);
         i = q2 + 1;
         if (key == L"file") {
-            spec.file = value;
+            attr.file = value;
         } else if (key == L"source") {
-            if (!ParseRectValue(value, spec.source)) return false;
-            spec.hasSource = true;
+            if (!ParseRectValue(value, attr.source)) return false;
+            attr.hasSource = true;
         } else if (key == L"dest") {
-            if (!ParseRectValue(value, spec.dest)) return false;
-            spec.hasDest = true;
+            if (!ParseRectValue(value, attr.dest)) return false;
+            attr.hasDest = true;
         } else if (key == L"corner") {
-            if (!ParseRectValue(value, spec.corner)) return false;
+            if (!ParseRectValue(value, attr.corner)) return false;
         } else if (key == L"fade") {
             long long f = 0;
             if (!ParseIntValue(value, f) || f < 0 || f > 255) return false;
-            spec.fade = static_cast<BYTE>(f);
+            attr.fade = static_cast<BYTE>(f);
         }
     }
-    return !spec.file.empty();
+    return !attr.file.empty();
 }

@@ -12,7 +12,7 @@ bool ParseBoolValue(const std::wstring& text);
 bool ParseIntValue(const std::wstring& text, long long& value);
 
 // One image attribute: a member path, or "file='..' source='..' dest='..' corner='..' fade='..'".
-struct TImageSpec {
+struct TImageAttribute {
     std::wstring file;
     RECT source = {0, 0, 0, 0};
     bool hasSource = false;
@@ -21,4 +21,4 @@ struct TImageSpec {
     RECT corner = {0, 0, 0, 0};
     BYTE fade = 255;
 };
-bool ParseImageSpec(const std::wstring& text, TImageSpec& spec);
+bool ParseImageAttribute(const std::wstring& text, TImageAttribute& attr);

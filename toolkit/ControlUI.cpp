@@ -169,11 +169,11 @@ void CControlUI::PaintBorder(HDC hDC) { DrawBorder(hDC, m_rcItem, m_dwBorderColo
 
 bool CControlUI::DrawImage(HDC hDC, const std::wstring& image) {
     if (!m_pManager || image.empty()) return false;
-    TImageSpec spec;
-    if (!ParseImageSpec(image, spec)) return false;
-    const TImageInfo* info = m_pManager->GetImage(spec.file);
+    TImageAttribute attr;
+    if (!ParseImageAttribute(image, attr)) return false;
+    const TImageInfo* info = m_pManager->GetImage(attr.file);
     if (!info) return false;
-    DrawImageSpec(hDC, m_rcItem, *info, spec);
+    DrawImageAttribute(hDC, m_rcItem, *info, attr);
     return true;
 }
 

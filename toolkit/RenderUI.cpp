@@ -68,27 +68,27 @@ void PutImagePart(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy
 
 }  // namespace
 
-void DrawImageSpec(HDC hDC, const RECT& rcControl, const TImageInfo& image, const TImageSpec& spec) {
-    RECT src = spec.hasSource ? spec.source : RECT{0, 0, image.width, image.height};
+void DrawImageAttribute(HDC hDC, const RECT& rcControl, const TImageInfo& image, const TImageAttribute& attr) {
+    RECT src = attr.hasSource ? attr.source : RECT{0, 0, image.width, image.height};
     if (src.right > image.width) src.right = image.width;
     if (src.bottom > image.height) src.bottom = image.height;
     if (src.left < 0) src.left = 0;
     if (src.top < 0) src.top = 0;
     if (src.right <= src.left || src.bottom <= src.top) return;
     RECT dst = rcControl;
-    if (spec.hasDest) {
-        dst = {rcControl.left + spec.dest.left, rcControl.top + spec.dest.top,
-               rcControl.left + spec.dest.right, rcControl.top + spec.dest.bottom};
+    if (attr.hasDest) {
+        dst = {rcControl.left + attr.dest.left, rcControl.top + attr.dest.top,
+               rcControl.left + attr.dest.right, rcControl.top + attr.dest.bottom};
     }
     if (dst.right <= dst.left || dst.bottom <= dst.top) return;
 
     CMemoryDC mem(hDC);
     CSelectObject sel(mem.Get(), image.bitmap.Get());
-    const RECT& c = spec.corner;
+    const RECT& c = attr.corner;
     const bool nineGrid = c.left || c.top || c.right || c.bottom;
     if (!nineGrid) {
         PutImagePart(hDC, dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top, mem.Get(), src.left,
-                     src.top, src.right - src.left, src.bottom - src.top, image, spec.fade);
+                     src.top, src.right - src.left, src.bottom - src.top, image, attr.fade);
         return;
     }
     // Nine parts: the corners keep their size, the edges stretch along one axis, the middle
@@ -100,7 +100,7 @@ void DrawImageSpec(HDC hDC, const RECT& rcControl, const TImageInfo& image, cons
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col)
             PutImagePart(hDC, dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row], mem.Get(), sx[col],
-                         sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row], image, spec.fade);
+                         sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row], image, attr.fade);
 }
 
 UINT TextFormatOf(UINT align, bool multiLine, bool endEllipsis) {

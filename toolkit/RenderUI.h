@@ -7,9 +7,9 @@
 // Drawing primitives of the controls. Colours are ARGB; alpha 0 draws nothing.
 void FillColor(HDC hDC, const RECT& rc, DWORD argb);
 void DrawBorder(HDC hDC, const RECT& rc, DWORD argb, int size);
-// Draws `image` into `rcControl` as `spec` says (source, dest, nine-grid corners, fade),
+// Draws `image` into `rcControl` as `attr` says (source, dest, nine-grid corners, fade),
 // blending by its alpha.
-void DrawImageSpec(HDC hDC, const RECT& rcControl, const TImageInfo& image, const TImageSpec& spec);
+void DrawImageAttribute(HDC hDC, const RECT& rcControl, const TImageInfo& image, const TImageAttribute& attr);
 // Text in a font, colour and alignment (UI_ALIGN_* | UI_VALIGN_* bits).
 void DrawTextUI(HDC hDC, const RECT& rc, const std::wstring& text, DWORD argb, HFONT font, UINT align,
                 bool multiLine, bool endEllipsis);

@@ -60,26 +60,26 @@ TEST(AttributeParse, FractionsAreFourDecimals) {
 }
 
 TEST(AttributeParse, ImageAttributeIsAPathOrKeyedParts) {
-    TImageSpec spec;
-    ASSERT_TRUE(ParseImageSpec(L"btn/close.png", spec));
-    EXPECT_EQ(spec.file, L"btn/close.png");
-    EXPECT_FALSE(spec.hasSource);
-    EXPECT_FALSE(spec.hasDest);
-    EXPECT_EQ(spec.fade, 255);
+    TImageAttribute attr;
+    ASSERT_TRUE(ParseImageAttribute(L"btn/close.png", attr));
+    EXPECT_EQ(attr.file, L"btn/close.png");
+    EXPECT_FALSE(attr.hasSource);
+    EXPECT_FALSE(attr.hasDest);
+    EXPECT_EQ(attr.fade, 255);
 
-    ASSERT_TRUE(ParseImageSpec(L"file='bk/bg.png' source='0,0,40,20' dest='1,2,41,22' corner='3,3,3,3' fade='128'", spec));
-    EXPECT_EQ(spec.file, L"bk/bg.png");
-    EXPECT_TRUE(spec.hasSource);
-    EXPECT_EQ(spec.source.right, 40);
-    EXPECT_EQ(spec.source.bottom, 20);
-    EXPECT_TRUE(spec.hasDest);
-    EXPECT_EQ(spec.dest.left, 1);
-    EXPECT_EQ(spec.dest.bottom, 22);
-    EXPECT_EQ(spec.corner.top, 3);
-    EXPECT_EQ(spec.fade, 128);
+    ASSERT_TRUE(ParseImageAttribute(L"file='bk/bg.png' source='0,0,40,20' dest='1,2,41,22' corner='3,3,3,3' fade='128'", attr));
+    EXPECT_EQ(attr.file, L"bk/bg.png");
+    EXPECT_TRUE(attr.hasSource);
+    EXPECT_EQ(attr.source.right, 40);
+    EXPECT_EQ(attr.source.bottom, 20);
+    EXPECT_TRUE(attr.hasDest);
+    EXPECT_EQ(attr.dest.left, 1);
+    EXPECT_EQ(attr.dest.bottom, 22);
+    EXPECT_EQ(attr.corner.top, 3);
+    EXPECT_EQ(attr.fade, 128);
 
     const wchar_t* bad[] = {L"", L"source='0,0,1,1'", L"file='a.png' fade='300'", L"file='a.png", L"file='a.png' dest='1,2'"};
-    for (const wchar_t* text : bad) EXPECT_FALSE(ParseImageSpec(text, spec)) << text;
+    for (const wchar_t* text : bad) EXPECT_FALSE(ParseImageAttribute(text, attr)) << text;
 }
 
 TEST(AttributeParse, IntegersAndBooleans) {
