@@ -133,7 +133,8 @@ void CWriteLogFile::WriteHead(FILE* stream, const SYSTEMTIME& now, const char* f
     if (head) WriteUnits(stream, head, length);
 }
 
-void CWriteLogFile::WriteLog(const char* file, const int& line, const wchar_t* format, ...) {
+template <class Write>
+void CWriteLogFile::WriteRecord(Write write) {
     if (!m_bEnable) return;
     // After destruction there is nothing to wait for.
     if (m_hEvent == INVALID_HANDLE_VALUE) return;
@@ -145,25 +146,9 @@ void CWriteLogFile::WriteLog(const char* file, const int& line, const wchar_t* f
     try {
         StreamCloser guard = {OpenForRecord()};
         if (FILE* stream = guard.stream) {
-            wchar_t message[kMessageChars] = {};
-            if (format) {
-                va_list args;
-                va_start(args, format);
-                // At most 10,239 characters; the last one stays zero when the text is cut.
-                _vsnwprintf(message, kMessageChars - 1, format, args);
-                va_end(args);
-            }
             SYSTEMTIME now = {};
             GetLocalTime(&now);
-
-            wchar_t buffer[kMessageChars + kHeadChars];
-            std::vector<wchar_t> spill;
-            size_t length = 0;
-            const wchar_t* record = FormatFitting(
-                buffer, kMessageChars + kHeadChars, spill, length, kRecordFormat, int(now.wYear),
-                int(now.wMonth), int(now.wDay), int(now.wHour), int(now.wMinute),
-                int(now.wSecond), file ? file : "", line, static_cast<const wchar_t*>(message));
-            if (record) WriteUnits(stream, record, length);
+            write(stream, now);
         }
     } catch (...) {
     }
@@ -171,24 +156,32 @@ void CWriteLogFile::WriteLog(const char* file, const int& line, const wchar_t* f
     SetEvent(m_hEvent);
 }
 
-void CWriteLogFile::WriteLogText(const char* file, const int& line, const std::wstring& text) {
+void CWriteLogFile::WriteLog(const char* file, const int& line, const wchar_t* format, ...) {
     if (!m_bEnable) return;
-    if (m_hEvent == INVALID_HANDLE_VALUE) return;
-    WaitForSingleObject(m_hEvent, 3000);
-    if (m_hEvent == INVALID_HANDLE_VALUE) return;
-    ResetEvent(m_hEvent);
-
-    try {
-        StreamCloser guard = {OpenForRecord()};
-        if (FILE* stream = guard.stream) {
-            SYSTEMTIME now = {};
-            GetLocalTime(&now);
-            WriteHead(stream, now, file, line);
-            WriteUnits(stream, text.data(), text.size());
-            WriteUnits(stream, L"\r\n", 2);
-        }
-    } catch (...) {
+    wchar_t message[kMessageChars] = {};
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        // At most 10,239 characters; the last one stays zero when the text is cut.
+        _vsnwprintf(message, kMessageChars - 1, format, args);
+        va_end(args);
     }
+    WriteRecord([&](FILE* stream, const SYSTEMTIME& now) {
+        wchar_t buffer[kMessageChars + kHeadChars];
+        std::vector<wchar_t> spill;
+        size_t length = 0;
+        const wchar_t* record = FormatFitting(
+            buffer, kMessageChars + kHeadChars, spill, length, kRecordFormat, int(now.wYear),
+            int(now.wMonth), int(now.wDay), int(now.wHour), int(now.wMinute), int(now.wSecond),
+            file ? file : "", line, static_cast<const wchar_t*>(message));
+        if (record) WriteUnits(stream, record, length);
+    });
+}
 
-    SetEvent(m_hEvent);
+void CWriteLogFile::WriteLogText(const char* file, const int& line, const std::wstring& text) {
+    WriteRecord([&](FILE* stream, const SYSTEMTIME& now) {
+        WriteHead(stream, now, file, line);
+        WriteUnits(stream, text.data(), text.size());
+        WriteUnits(stream, L"\r\n", 2);
+    });
 }

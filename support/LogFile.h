@@ -36,6 +36,9 @@ private:
     FILE* OpenForRecord();
     // Writes the record head ("[time][file line]") through the stream.
     static void WriteHead(FILE* stream, const SYSTEMTIME& now, const char* file, int line);
+    // Takes the writers' lock, opens the file and hands the stream and the local time to
+    // `write`; every failure is swallowed and the lock is always given back.
+    template <class Write> void WriteRecord(Write write);
 
     HANDLE m_hEvent;
     std::wstring m_strLogPath;
