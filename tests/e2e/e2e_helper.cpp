@@ -12,6 +12,8 @@
 //   ini-get FILE SECTION KEY           a profile-file value ("<missing>" when absent)
 //   kill PID                           end a process
 // Results are printed in UTF-8; the exit code is 0 on success.
+#include "TestFiles.h"
+
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -99,29 +101,6 @@ int Hold(const std::wstring& file, const std::wstring& marker, DWORD seconds) {
     while (::GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetTickCount64() < end) ::Sleep(50);
     ::CloseHandle(h);
     return 0;
-}
-
-// Deletes a folder tree; true when it is gone.
-bool RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW fd;
-    HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") continue;
-            const std::wstring path = folder + L"\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path);
-            } else {
-                ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                ::DeleteFileW(path.c_str());
-            }
-        } while (::FindNextFileW(find, &fd));
-        ::FindClose(find);
-    }
-    ::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_DIRECTORY);
-    ::RemoveDirectoryW(folder.c_str());
-    return ::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 std::wstring ShellFolder(int csidl) {

@@ -1,6 +1,7 @@
 // Shared pieces of the install tests: a hidden window that plays the main window, temporary
 // folders, and read-back of what an install left behind (files, links, registry values).
 #pragma once
+#include "TestFiles.h"
 
 #include <windows.h>
 
@@ -71,7 +72,6 @@ private:
 };
 
 std::wstring TestBinaryDir();  // the folder of the running test program, with no separator
-void RemoveTree(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 bool DirectoryExists(const std::wstring& path);
 bool ReadFileBytes(const std::wstring& path, std::string& bytes);

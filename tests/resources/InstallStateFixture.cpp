@@ -1,6 +1,7 @@
 #include "InstallStateFixture.h"
 
 #include "ResourceAccess.h"
+#include "TestFiles.h"
 #include "Uninstaller.h"
 #include "ZipReader.h"
 
@@ -139,26 +140,6 @@ static void ForgetPendingRemovals(const std::wstring& root) {
         }
     }
     RegCloseKey(key);
-}
-
-static void RemoveTree(const std::wstring& path) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring child = path + L"\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(child);
-            } else {
-                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(child.c_str());
-            }
-        } while (FindNextFileW(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryW(path.c_str());
 }
 
 void DemoUninstall::SetUp() {

@@ -1,27 +1,10 @@
 #include "TestSupport.h"
+#include "TestFiles.h"
 
 #include <atomic>
 #include <fstream>
 
 namespace testsupport {
-
-namespace {
-
-void RemoveTree(const std::wstring& dir) {
-    for (const std::wstring& name : ListDir(dir)) {
-        const std::wstring path = dir + L"\\" + name;
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            RemoveTree(path);
-        } else {
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileW(path.c_str());
-        }
-    }
-    RemoveDirectoryW(dir.c_str());
-}
-
-}  // namespace
 
 ScratchDir::ScratchDir() {
     static std::atomic<unsigned> counter{0};

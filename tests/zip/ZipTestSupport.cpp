@@ -15,23 +15,6 @@ CTempFolder::CTempFolder() {
 
 CTempFolder::~CTempFolder() { RemoveTree(m_strPath); }
 
-void RemoveTree(const std::wstring& path) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring child = path + L"\\" + name;
-            SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(child);
-            else DeleteFileW(child.c_str());
-        } while (FindNextFileW(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryW(path.c_str());
-}
-
 static void ListInto(const std::wstring& root, const std::wstring& rel, std::set<std::wstring>& out) {
     WIN32_FIND_DATAW fd;
     std::wstring dir = rel.empty() ? root : root + L"\\" + rel;

@@ -1,6 +1,7 @@
 // Real folders and files for the extraction tests: a fresh folder per test under the temp
 // folder, removed afterwards (read-only files included).
 #pragma once
+#include "TestFiles.h"
 
 #include <windows.h>
 
@@ -24,7 +25,6 @@ private:
     std::wstring m_strPath;
 };
 
-void RemoveTree(const std::wstring& path);
 
 // Every file and folder below root, relative, with "\" separators; folders end with "\".
 std::set<std::wstring> ListTree(const std::wstring& root);
