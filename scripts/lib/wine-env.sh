@@ -12,6 +12,7 @@ wine_env() {
   # No host menu entries from Start Menu shortcuts; no Mono/Gecko download prompts.
   export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
   mkdir -p "$HOME" "$_wb/wine"
+  wine_loader "${WINE_LOADER:-/usr/lib/wine/wine64}"
   if [ ! -f "$WINEPREFIX/.settled" ]; then
     (
       flock 9
@@ -47,4 +48,21 @@ wine_prefix_create() {
   wineserver -w
   rm -f "$_reg" "$_reg.txt"
   touch "$WINEPREFIX/.settled"
+}
+
+# wine_loader PATH: every "wine" started from this environment (scripts, CTest's emulator, the
+# end-to-end session, wineboot) runs PATH, whatever /usr/bin/wine would pick. With wine32
+# installed, /usr/bin/wine takes the 32-bit loader, which on these machines runs under
+# emulation and turns each 64-bit test start into a minute.
+wine_loader() {
+  _wl="$_wb/wine/loader"
+  mkdir -p "$_wl"
+  # Tests run in parallel and each sources this: replace a link only when it points elsewhere,
+  # through a rename, so that no process ever finds the name missing.
+  for _n in wine wine-stable; do
+    [ "$(readlink "$_wl/$_n" 2>/dev/null)" = "$1" ] && continue
+    ln -sfn "$1" "$_wl/$_n.$$" && mv -fT "$_wl/$_n.$$" "$_wl/$_n"
+  done
+  export WINELOADER="$1"
+  case ":$PATH:" in *":$_wl:"*) ;; *) export PATH="$_wl:$PATH" ;; esac
 }
