@@ -1,7 +1,6 @@
-#include "HandOver.h"
+#include "app/HandOver.h"
 
-const wchar_t kMainWindowClass[] = L"CMainWnd";
-const wchar_t kMainWindowTitle[] = L"安装向导-Kavro加速器";
+#include "install/ProductNames.h"
 
 HWND FindRunningInstallerWindow() {
     return ::FindWindowW(kMainWindowClass, kMainWindowTitle);

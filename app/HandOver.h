@@ -4,10 +4,6 @@
 
 #include <windows.h>
 
-// Window class and title of the installer's main window.
-extern const wchar_t kMainWindowClass[];
-extern const wchar_t kMainWindowTitle[];
-
 // The running installer's main window, or null. Message boxes carry the same title under
 // other class names, so only a main window matches.
 HWND FindRunningInstallerWindow();

@@ -17,7 +17,7 @@ bool RunMainWindow(HINSTANCE hInstance, CTeardownWatchdog& watchdog) {
 
     const bool abandoned = window->IsInstallRunning();
     // Armed while the worker still runs, so that nothing it holds can keep the watchdog from
-    // starting.
+    // starting (docs/worker-teardown.md).
     if (abandoned) watchdog.Arm(kAbandonedTeardownLimitMs, 0);
     ::CoUninitialize();
     window.reset();

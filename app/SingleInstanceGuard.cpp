@@ -1,6 +1,4 @@
-#include "SingleInstanceGuard.h"
-
-const char kSingleInstanceName[] = "Global\\_ONCE_RUN_kavrojiasu_install_";
+#include "app/SingleInstanceGuard.h"
 
 CSingleInstanceGuard::CSingleInstanceGuard(const char* name)
     : m_dwLastError(0), m_hSemaphore(nullptr) {

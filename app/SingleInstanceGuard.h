@@ -24,5 +24,3 @@ private:
     HANDLE m_hSemaphore;
 };
 
-// The object that the installer's copies share.
-extern const char kSingleInstanceName[];

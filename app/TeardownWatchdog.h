@@ -1,8 +1,6 @@
-// The teardown after an abandoned install. The install worker is ended by TerminateThread
-// wherever it stands, possibly while it holds the heap lock, a stream lock or the loader lock;
-// anything the main thread does afterwards may then block for ever. The process must end all
-// the same, with exit code 0, so a watchdog thread ends it if the teardown stalls, and the
-// teardown itself ends with TerminateProcess, which takes no user-mode lock.
+// The teardown after an abandoned install: a watchdog thread ends the process with exit code 0
+// should the teardown stall on a lock that the ended worker left taken. How it works together
+// with the thread manager, the worker and the entry point: docs/worker-teardown.md.
 #pragma once
 
 #include <windows.h>

@@ -7,11 +7,12 @@
 #include "app/DllSearch.h"
 #include "app/HandOver.h"
 #include "app/MainWindowRun.h"
-#include "app/ModuleDirectory.h"
 #include "app/SingleInstanceGuard.h"
 #include "app/SkinArchive.h"
 #include "app/TeardownWatchdog.h"
+#include "install/ProductNames.h"
 #include "support/LogFile.h"
+#include "support/ModuleDirectory.h"
 #include "toolkit/Toolkit.h"
 
 int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*lpCmdLine*/,
@@ -44,6 +45,8 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*l
     CTeardownWatchdog watchdog;
     const bool abandoned = RunMainWindow(hInstance, watchdog);
     guard.Close();
+    // After an abandoned install the normal exit sequence could wait on a lock of the ended
+    // worker (docs/worker-teardown.md).
     if (abandoned) EndProcessImmediately(0);
     return 0;
 }

@@ -2,13 +2,9 @@
 
 #include <cwchar>
 
+#include "install/LogRecordTags.h"
 #include "support/LogFile.h"
 
-namespace {
-// The window writes its failure record under this source name and line.
-const char kWindowSource[] = ".\\MainWnd";
-const int kFailureRecordLine = 389;
-}  // namespace
 
 std::wstring GetInstallFailureText(long code, long detail)
 {
@@ -34,7 +30,7 @@ std::wstring GetInstallFailureText(long code, long detail)
 
 void LogInstallFailure(long code, long detail)
 {
-    g_LogFile.WriteLog(kWindowSource, kFailureRecordLine, L"安装失败wParam=%ld,lParam=%ld", code,
+    g_LogFile.WriteLog(kWindowLogSource, kLogLineInstallFailed, L"安装失败wParam=%ld,lParam=%ld", code,
                        detail);
 }
 

@@ -6,6 +6,8 @@
 
 #include "install/InstallHost.h"
 #include "install/InstallOutcome.h"
+#include "install/LogRecordTags.h"
+#include "install/ProductNames.h"
 #include "install/Registration.h"
 #include "install/UnzipPackage.h"
 #include "support/LogFile.h"
@@ -14,17 +16,12 @@ IInstallHost* g_pMainWnd = nullptr;
 
 namespace {
 
-// The run's records carry the window's source name, as the window itself writes them.
-const char kLogSource[] = ".\\MainWnd";
-const int kUnzipFailedLine = 457;
-const int kNoDesktopLine = 509;
-
 const WORD kPayloadResourceId = 109;
 const wchar_t kPayloadResourceType[] = L"ZIPINSTALL";
 
-// The run's private copy of the payload. It lives in its own pages rather than on the heap:
-// the window may end this thread with TerminateThread at any moment, and a thread killed
-// while holding the heap lock would stall the teardown that follows.
+// The run's private copy of the payload. It lives in its own pages rather than on the heap, so
+// that this thread, which may be ended at any moment, mostly does not hold the heap lock
+// (docs/worker-teardown.md).
 class CPayloadCopy {
 public:
     CPayloadCopy() : m_pData(nullptr), m_nSize(0) {}
@@ -104,7 +101,7 @@ void InstallThreadProc(void* /*param*/)
         long error = 0;
         CUnzipPackage unzip;
         if (!unzip.UnzipFromMemory(copied ? payload.Data() : bytes, size, folder, error)) {
-            g_LogFile.WriteLog(kLogSource, kUnzipFailedLine, L"安装包解压失败,err=%ld", error);
+            g_LogFile.WriteLog(kWindowLogSource, kLogLineUnzipFailed, L"安装包解压失败,err=%ld", error);
             PostInstallFailed(window, INSTALL_ERR_UNZIP, error);
             return;
         }
@@ -112,19 +109,19 @@ void InstallThreadProc(void* /*param*/)
 
     WriteChannelSettings(folder);
 
-    const std::wstring program = folder + L"\\" + L"kavro.exe";
+    const std::wstring program = folder + L"\\" + kProductExeName;
     std::wstring desktopLink;
     if (desktopOption) {
         desktopLink = LookupDesktopFolder();
         if (desktopLink.empty()) {
-            g_LogFile.WriteLogText(kLogSource, kNoDesktopLine, L"获取桌面路径失败");
+            g_LogFile.WriteLogText(kWindowLogSource, kLogLineNoDesktop, L"获取桌面路径失败");
         } else {
-            desktopLink += L"\\Kavro.lnk";
+            desktopLink += std::wstring(L"\\") + kProductLinkName;
             CreateShortcut(program, desktopLink);
         }
     }
 
-    if (startMenuOption) CreateStartMenuShortcuts(program, folder + L"\\unins000.exe");
+    if (startMenuOption) CreateStartMenuShortcuts(program, folder + L"\\" + kUninstallerExeName);
 
     WriteUninstallEntry(folder, program, desktopLink);
 

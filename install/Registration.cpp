@@ -41,7 +41,7 @@ void WriteTextValue(const wchar_t* name, const std::wstring& text)
 {
     // The byte count includes the terminating zero, so readers get a terminated string.
     const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
-    WriteRegValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY_PATH, name, REG_SZ,
+    WriteRegValue(HKEY_LOCAL_MACHINE, kUninstallKeyPath, name, REG_SZ,
                   reinterpret_cast<const BYTE*>(text.c_str()), bytes);
 }
 
@@ -117,30 +117,30 @@ void WriteChannelSettings(const std::wstring& folder)
 
 void WriteChannelSettings(const std::wstring& folder, const DistributionNumbers& numbers)
 {
-    const std::wstring file = folder + L"\\channel.ini";
+    const std::wstring file = folder + L"\\" + kSettingsFileName;
     wchar_t agent[32] = {};
     wchar_t channel[32] = {};
     _snwprintf(agent, 31, L"%d", static_cast<int>(numbers.agent));
     _snwprintf(channel, 31, L"%d", static_cast<int>(numbers.channel));
-    ::WritePrivateProfileStringW(L"config", L"agent", agent, file.c_str());
-    ::WritePrivateProfileStringW(L"config", L"channel", channel, file.c_str());
+    ::WritePrivateProfileStringW(kSettingsSection, kSettingsAgentKey, agent, file.c_str());
+    ::WritePrivateProfileStringW(kSettingsSection, kSettingsChannelKey, channel, file.c_str());
 }
 
 void CreateStartMenuShortcuts(const std::wstring& program, const std::wstring& uninstaller)
 {
     std::wstring startMenu;
     if (!LookupStartMenuFolder(startMenu)) return;
-    const std::wstring folder = startMenu + L"\\kavro";
+    const std::wstring folder = startMenu + L"\\" + kStartMenuFolderName;
     if (!CreateDirectoryTree(folder)) return;
-    CreateShortcut(program, folder + L"\\Kavro.lnk");
-    CreateShortcut(uninstaller, folder + L"\\卸载Kavro.lnk");
+    CreateShortcut(program, folder + L"\\" + kProductLinkName);
+    CreateShortcut(uninstaller, folder + L"\\" + kUninstallLinkName);
 }
 
 void WriteUninstallEntry(const std::wstring& folder, const std::wstring& program,
                          const std::wstring& desktopLink)
 {
-    WriteTextValue(L"DisplayName", L"kavro");
-    WriteTextValue(L"UninstallString", folder + L"\\unins000.exe");
+    WriteTextValue(L"DisplayName", kUninstallDisplayName);
+    WriteTextValue(L"UninstallString", folder + L"\\" + kUninstallerExeName);
     WriteTextValue(L"DisplayIcon", program);
     if (!desktopLink.empty()) WriteTextValue(L"DisplayShortcut", desktopLink);
 }

@@ -7,10 +7,7 @@
 #include <string>
 
 #include "install/DistributionTag.h"
-
-// The uninstall entry under HKEY_LOCAL_MACHINE (the process's default registry view).
-constexpr wchar_t UNINSTALL_KEY_PATH[] =
-    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kavro加速器";
+#include "install/ProductNames.h"
 
 // Creates or replaces the shell link linkPath pointing at target (only the target is set).
 // Initialises COM on the calling thread and leaves it initialised. True once the link has

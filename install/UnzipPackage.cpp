@@ -1,7 +1,7 @@
-#include "UnzipPackage.h"
+#include "install/UnzipPackage.h"
 
 #include "support/SystemHelpers.h"
-#include "ZipReader.h"
+#include "zip/ZipReader.h"
 
 bool CUnzipPackage::UnzipFromMemory(const void* data, DWORD size, const std::wstring& folder, long& error,
                                     const char* password) {

@@ -1,4 +1,4 @@
-#include "ModuleDirectory.h"
+#include "support/ModuleDirectory.h"
 
 #include <vector>
 

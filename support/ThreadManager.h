@@ -58,11 +58,10 @@ public:
     // Ends every recorded thread at once and closes its handle. When it returns, none of
     // them runs any more.
     //
-    // A thread ended in the middle of its work may have held a lock of the process (the heap's,
-    // a stream's, the loader's) that now stays taken for good: the next allocation anywhere in
-    // the process can block forever. So once a running thread has been ended, this call and the
-    // destructor touch the heap no more (the tables' memory is left to the end of the process),
-    // and EndedRunningThreads() tells the owner to end the process without further clean-up.
+    // Once a running thread has been ended, this call and the destructor touch the heap no more
+    // (the tables' memory is left to the end of the process), and EndedRunningThreads() tells
+    // the owner to end the process without further clean-up: the ended thread may have left a
+    // lock of the process taken (docs/worker-teardown.md).
     void TerminateAllThreads();
 
     // True once TerminateAllThreads has ended a thread that was still running.

@@ -1,5 +1,5 @@
 #include "ResourceArchive.h"
-#include "install/zip/ZipReader.h"
+#include "zip/ZipReader.h"
 #include <cstring>
 
 namespace {

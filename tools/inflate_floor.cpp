@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ZipFormat.h"
+#include "zip/ZipFormat.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "UnzipPackage.h"
+#include "install/UnzipPackage.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 4) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "UnzipPackage.h"
+#include "install/UnzipPackage.h"
 
 namespace {
 

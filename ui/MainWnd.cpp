@@ -5,21 +5,17 @@
 #include <windowsx.h>
 
 #include "install/InstallOutcome.h"
-#include "toolkit/WindowGeometry.h"
 #include "install/InstallWorker.h"
+#include "install/ProductNames.h"
+#include "support/ModuleDirectory.h"
 #include "support/SystemHelpers.h"
+#include "toolkit/WindowGeometry.h"
 #include "ui/InstallLocation.h"
 #include "ui/MessageBoxWnd.h"
 #include "ui/ProgressModel.h"
 #include "ui/WindowTexts.h"
 
-// The installer's own directory, fixed by the entry point before any window exists.
-extern std::wstring g_strModuleDir;
-
 namespace {
-const wchar_t kUninstallKey[] =
-    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kavro加速器";
-const wchar_t kProductExe[] = L"kavro.exe";
 const UINT kIconResource = 101;
 const UINT kBrowseFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_EDITBOX |
                           BIF_NEWDIALOGSTYLE;
@@ -37,7 +33,7 @@ CMainWnd::~CMainWnd() {
 }
 
 LPCWSTR CMainWnd::GetWindowClassName() const {
-    return L"CMainWnd";
+    return kMainWindowClass;
 }
 
 UINT CMainWnd::GetClassStyle() const {
@@ -204,7 +200,7 @@ void CMainWnd::OnWindowInit() {
 }
 
 bool CMainWnd::RefuseWhileProductRuns() {
-    if (FindProcessByName(kProductExe, false) == static_cast<DWORD>(-1)) return false;
+    if (FindProcessByName(kProductExeName, false) == static_cast<DWORD>(-1)) return false;
     ShowMessageBoxSuccess(GetHWND(), kTextProductRunning, kOkCaption, kCancelCaption);
     CloseWindow();
     return true;
@@ -220,7 +216,7 @@ bool CMainWnd::RefuseFavoritesLocation() {
 void CMainWnd::FillDefaultInstallFolder() {
     std::wstring uninstallString;
     const bool found =
-        ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", REG_SZ, uninstallString);
+        ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKeyPath, L"UninstallString", REG_SZ, uninstallString);
     wchar_t systemDirectory[256] = {};
     ::GetSystemDirectoryW(systemDirectory, 255);
     const std::wstring folder = ChooseDefaultInstallFolder(found, uninstallString, systemDirectory);
@@ -321,7 +317,7 @@ void CMainWnd::OnCloseRequest() {
 
 void CMainWnd::StartInstalledProgram() {
     const std::wstring folder = m_pPathEdit ? m_pPathEdit->GetText() : std::wstring();
-    const std::wstring program = folder + L"\\" + kProductExe;
+    const std::wstring program = folder + L"\\" + kProductExeName;
     ::ShellExecuteW(nullptr, L"open", program.c_str(), L"-install", L"", SW_SHOWNORMAL);
     CloseWindow();
 }

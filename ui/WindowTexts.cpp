@@ -1,6 +1,8 @@
 #include "ui/WindowTexts.h"
 
-const wchar_t kWindowTitle[] = L"安装向导-Kavro加速器";
+#include "install/ProductNames.h"
+
+const wchar_t* const kWindowTitle = kMainWindowTitle;
 const wchar_t kOkCaption[] = L"确定";
 const wchar_t kCancelCaption[] = L"取消";
 

@@ -1,8 +1,9 @@
 // The fixed texts that the installer's windows show.
 #pragma once
 
-// Title of the main window and of both message boxes.
-extern const wchar_t kWindowTitle[];
+// Title of the main window and of both message boxes: the product's window title, by which
+// a second start finds the running copy.
+extern const wchar_t* const kWindowTitle;
 // Captions of the message boxes' two buttons.
 extern const wchar_t kOkCaption[];
 extern const wchar_t kCancelCaption[];

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "ZipCrypto.h"
-#include "ZipFormat.h"
-#include "ZipName.h"
-#include "ZipReader.h"
+#include "zip/ZipCrypto.h"
+#include "zip/ZipFormat.h"
+#include "zip/ZipName.h"
+#include "zip/ZipReader.h"
 
 const uint32_t ZIP_CHUNK = 16384;
 

@@ -1,4 +1,4 @@
-#include "ZipFormat.h"
+#include "zip/ZipFormat.h"
 
 namespace zipfmt {
 

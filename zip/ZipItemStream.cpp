@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "ZipArchive.h"
+#include "zip/ZipArchive.h"
 
 void CZipItemStream::Open(ZipArchive& za) {
     Close();

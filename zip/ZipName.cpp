@@ -1,4 +1,4 @@
-#include "ZipName.h"
+#include "zip/ZipName.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ZipReader.h"
+#include "zip/ZipReader.h"
 
 typedef std::basic_string<ZipChar> ZipString;
 

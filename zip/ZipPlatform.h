@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ZipName.h"
+#include "zip/ZipName.h"
 
 // Converts a stored name (8-bit, the ANSI code page) to UTF-16.
 ZipString ZipNameToUtf16(const char* bytes, size_t length);

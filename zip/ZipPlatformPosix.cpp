@@ -1,6 +1,6 @@
 #include <ctime>
 
-#include "ZipPlatform.h"
+#include "zip/ZipPlatform.h"
 
 ZipString ZipNameToUtf16(const char* bytes, size_t length) {
     ZipString out;

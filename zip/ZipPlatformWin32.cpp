@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "ZipPlatform.h"
+#include "zip/ZipPlatform.h"
 
 ZipString ZipNameToUtf16(const char* bytes, size_t length) {
     if (length == 0) return ZipString();

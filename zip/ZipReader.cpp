@@ -2,8 +2,8 @@
 #include <cstring>
 #include <new>
 
-#include "ZipArchive.h"
-#include "ZipPlatform.h"
+#include "zip/ZipArchive.h"
+#include "zip/ZipPlatform.h"
 
 ZipArchive::~ZipArchive() = default;
 

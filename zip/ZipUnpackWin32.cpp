@@ -1,7 +1,7 @@
 // Unpacking items to files: the Windows side of the reader.
 #include <windows.h>
 
-#include "ZipArchive.h"
+#include "zip/ZipArchive.h"
 
 namespace {
 

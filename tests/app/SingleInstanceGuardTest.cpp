@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/SingleInstanceGuard.h"
+#include "install/ProductNames.h"
 
 namespace {
 

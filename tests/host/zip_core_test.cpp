@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "ZipFormat.h"
-#include "ZipName.h"
-#include "ZipReader.h"
+#include "zip/ZipFormat.h"
+#include "zip/ZipName.h"
+#include "zip/ZipReader.h"
 #include "ZipWriter.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ZipName.h"
-#include "ZipPlatform.h"
-#include "ZipReader.h"
+#include "zip/ZipName.h"
+#include "zip/ZipPlatform.h"
+#include "zip/ZipReader.h"
 
 namespace {
 

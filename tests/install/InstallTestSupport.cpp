@@ -11,6 +11,8 @@
 #include "support/Handles.h"
 
 namespace {
+// The entry as the product knows it, spelt out here rather than taken from the code.
+const wchar_t kEntryKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kavro加速器";
 
 const wchar_t kHostClass[] = L"InstallTestHostWindow";
 
@@ -189,7 +191,7 @@ std::wstring ReadShortcut(const std::wstring& linkPath, bool pathOnly)
 bool ReadUninstallValue(const std::wstring& name, RegistryValue& value)
 {
     CRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, UNINSTALL_KEY_PATH, 0, KEY_READ, key.Put()) !=
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEntryKey, 0, KEY_READ, key.Put()) !=
         ERROR_SUCCESS)
         return false;
     DWORD size = 0;
@@ -205,7 +207,7 @@ bool ReadUninstallValue(const std::wstring& name, RegistryValue& value)
 DWORD CountUninstallValues()
 {
     CRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, UNINSTALL_KEY_PATH, 0, KEY_READ, key.Put()) !=
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEntryKey, 0, KEY_READ, key.Put()) !=
         ERROR_SUCCESS)
         return static_cast<DWORD>(-1);
     DWORD values = 0;
@@ -218,13 +220,13 @@ DWORD CountUninstallValues()
 bool UninstallKeyExists()
 {
     CRegKey key;
-    return ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, UNINSTALL_KEY_PATH, 0, KEY_READ, key.Put()) ==
+    return ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEntryKey, 0, KEY_READ, key.Put()) ==
            ERROR_SUCCESS;
 }
 
 void DeleteUninstallKey()
 {
-    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, UNINSTALL_KEY_PATH);
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kEntryKey);
 }
 
 std::vector<BYTE> TextBytesWithZero(const std::wstring& text)

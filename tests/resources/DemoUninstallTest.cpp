@@ -35,8 +35,8 @@ TEST_F(DemoUninstall, RemovesWhatTheInstallPutInPlaceAndKeepsTheUsersFiles) {
     }
     ExpectSelfRemoved();
     EXPECT_FALSE(Exists(Path(kSettingsFileName)));
-    EXPECT_FALSE(Exists(m_desktop + L"\\" + kDesktopLinkName));
-    EXPECT_FALSE(Exists(m_menu + L"\\" + kDesktopLinkName));
+    EXPECT_FALSE(Exists(m_desktop + L"\\" + kProductLinkName));
+    EXPECT_FALSE(Exists(m_menu + L"\\" + kProductLinkName));
     EXPECT_FALSE(Exists(m_menu + L"\\" + kUninstallLinkName));
     for (const wchar_t* value : {L"DisplayName", L"UninstallString", L"DisplayIcon", L"DisplayShortcut"}) {
         EXPECT_FALSE(EntryValueExists(value)) << Narrow(value);
@@ -64,7 +64,7 @@ TEST_F(DemoUninstall, CleanInstallLeavesNothingBehind) {
     ExpectSelfRemoved();
     EXPECT_FALSE(Exists(m_menu)) << "the emptied Start Menu folder";
     EXPECT_FALSE(EntryKeyExists());
-    EXPECT_FALSE(Exists(m_desktop + L"\\" + kDesktopLinkName));
+    EXPECT_FALSE(Exists(m_desktop + L"\\" + kProductLinkName));
     // The install folder goes with its last file.
     if (Exists(Path(L"unins000.exe"))) {
         EXPECT_TRUE(PendingRemoval(m_folder));
@@ -78,8 +78,8 @@ TEST_F(DemoUninstall, KeepsRegistrationsThatBelongToAnotherInstall) {
     // Another install in another folder owns the entry and the shortcuts of the same names.
     const std::wstring other = L"D:\\elsewhere\\kavro";
     ASSERT_TRUE(CreateDirectoryW(m_menu.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-    MakeShortcut(other + L"\\kavro.exe", m_desktop + L"\\" + kDesktopLinkName);
-    MakeShortcut(other + L"\\kavro.exe", m_menu + L"\\" + kDesktopLinkName);
+    MakeShortcut(other + L"\\kavro.exe", m_desktop + L"\\" + kProductLinkName);
+    MakeShortcut(other + L"\\kavro.exe", m_menu + L"\\" + kProductLinkName);
     MakeShortcut(other + L"\\unins000.exe", m_menu + L"\\" + kUninstallLinkName);
     SetEntryValue(L"DisplayName", L"kavro");
     SetEntryValue(L"UninstallString", other + L"\\unins000.exe");
@@ -90,8 +90,8 @@ TEST_F(DemoUninstall, KeepsRegistrationsThatBelongToAnotherInstall) {
 
     EXPECT_FALSE(Exists(Path(kProductExeName)));
     EXPECT_FALSE(Exists(Path(kSettingsFileName)));
-    EXPECT_TRUE(Exists(m_desktop + L"\\" + kDesktopLinkName));
-    EXPECT_TRUE(Exists(m_menu + L"\\" + kDesktopLinkName));
+    EXPECT_TRUE(Exists(m_desktop + L"\\" + kProductLinkName));
+    EXPECT_TRUE(Exists(m_menu + L"\\" + kProductLinkName));
     EXPECT_TRUE(Exists(m_menu + L"\\" + kUninstallLinkName));
     for (const wchar_t* value : {L"DisplayName", L"UninstallString", L"DisplayIcon"}) {
         EXPECT_TRUE(EntryValueExists(value)) << Narrow(value);
@@ -127,7 +127,7 @@ TEST_F(DemoUninstall, WithoutItsListNothingIsRemoved) {
         }
     }
     EXPECT_TRUE(Exists(Path(kSettingsFileName)));
-    EXPECT_TRUE(Exists(m_desktop + L"\\" + kDesktopLinkName));
+    EXPECT_TRUE(Exists(m_desktop + L"\\" + kProductLinkName));
     EXPECT_TRUE(Exists(m_menu + L"\\" + kUninstallLinkName));
     EXPECT_TRUE(EntryValueExists(L"UninstallString"));
 }

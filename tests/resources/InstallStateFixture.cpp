@@ -3,7 +3,7 @@
 #include "ResourceAccess.h"
 #include "TestFiles.h"
 #include "Uninstaller.h"
-#include "ZipReader.h"
+#include "zip/ZipReader.h"
 
 #include <objbase.h>
 #include <shlobj.h>
@@ -59,7 +59,7 @@ void MakeShortcut(const std::wstring& target, const std::wstring& linkPath) {
 
 void SetEntryValue(const wchar_t* name, const std::wstring& data) {
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                                              &key, nullptr));
     RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                    static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
@@ -68,14 +68,14 @@ void SetEntryValue(const wchar_t* name, const std::wstring& data) {
 
 bool EntryKeyExists() {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     return true;
 }
 
 bool EntryValueExists(const wchar_t* name) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     bool found = RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
     RegCloseKey(key);
     return found;
@@ -151,7 +151,7 @@ void DemoUninstall::SetUp() {
              std::to_wstring(++counter);
     m_folder = m_root + L"\\kavro";
     m_desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
-    m_menu = ShellFolder(CSIDL_STARTMENU) + L"\\" + kStartMenuFolder;
+    m_menu = ShellFolder(CSIDL_STARTMENU) + L"\\" + kStartMenuFolderName;
     ASSERT_FALSE(m_desktop.empty());
     ClearInstallState();
     ASSERT_TRUE(CreateDirectoryW(m_root.c_str(), nullptr));
@@ -167,9 +167,9 @@ void DemoUninstall::TearDown() {
 }
 
 void DemoUninstall::ClearInstallState() {
-    DeleteFileW((m_desktop + L"\\" + kDesktopLinkName).c_str());
+    DeleteFileW((m_desktop + L"\\" + kProductLinkName).c_str());
     RemoveTree(m_menu);
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKeyPath);
 }
 
 void DemoUninstall::UnpackPayload() {
@@ -196,10 +196,10 @@ void DemoUninstall::UnpackPayload() {
 
 void DemoUninstall::Register() {
     WriteTextFile(Path(kSettingsFileName), "[config]\r\nagent=1\r\nchannel=1\r\n");
-    const std::wstring desktopLink = m_desktop + L"\\" + kDesktopLinkName;
+    const std::wstring desktopLink = m_desktop + L"\\" + kProductLinkName;
     MakeShortcut(Path(kProductExeName), desktopLink);
     ASSERT_TRUE(CreateDirectoryW(m_menu.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-    MakeShortcut(Path(kProductExeName), m_menu + L"\\" + kDesktopLinkName);
+    MakeShortcut(Path(kProductExeName), m_menu + L"\\" + kProductLinkName);
     MakeShortcut(Path(L"unins000.exe"), m_menu + L"\\" + kUninstallLinkName);
     SetEntryValue(L"DisplayName", L"kavro");
     SetEntryValue(L"UninstallString", Path(L"unins000.exe"));

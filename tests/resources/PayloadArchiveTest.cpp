@@ -1,7 +1,7 @@
 // The payload archive as the install worker reads it: no password, the product's programs at
 // its root, built for this build's processor, and the uninstaller's list matching the archive.
 #include "ResourceAccess.h"
-#include "ZipReader.h"
+#include "zip/ZipReader.h"
 
 #include <gtest/gtest.h>
 

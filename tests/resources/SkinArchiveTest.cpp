@@ -4,7 +4,7 @@
 #include "PngCheck.h"
 #include "ResourceAccess.h"
 #include "SkinConfig.h"
-#include "ZipReader.h"
+#include "zip/ZipReader.h"
 
 #include <gtest/gtest.h>
 

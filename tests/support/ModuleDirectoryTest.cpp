@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/ModuleDirectory.h"
+#include "support/ModuleDirectory.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "UiTestSupport.h"
-#include "app/ModuleDirectory.h"
+#include "support/ModuleDirectory.h"
 #include "install/InstallOutcome.h"
 #include "support/LogFile.h"
 #include "toolkit/Toolkit.h"

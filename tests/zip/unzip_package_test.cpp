@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "UnzipPackage.h"
-#include "ZipReader.h"
+#include "install/UnzipPackage.h"
+#include "zip/ZipReader.h"
 #include "ZipTestSupport.h"
 
 namespace {

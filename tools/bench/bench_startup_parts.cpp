@@ -20,7 +20,8 @@
 
 #include "BenchCommon.h"
 #include "SkinConfig.h"
-#include "install/zip/ZipReader.h"
+#include "install/ProductNames.h"
+#include "zip/ZipReader.h"
 #include "support/SystemHelpers.h"
 #include "toolkit/ImageLoader.h"
 #include "toolkit/ResourceArchive.h"
@@ -117,14 +118,12 @@ int wmain(int argc, wchar_t** argv) {
     bench::Figure("fonts_ms", bench::NowMs() - t);
 
     t = bench::NowMs();
-    FindProcessByName(L"kavro.exe", false);
+    FindProcessByName(kProductExeName, false);
     bench::Figure("product_check_ms", bench::NowMs() - t);
 
     std::wstring value;
     t = bench::NowMs();
-    ReadRegValue(HKEY_LOCAL_MACHINE,
-                 L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kavro加速器",
-                 L"UninstallString", REG_SZ, value);
+    ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKeyPath, L"UninstallString", REG_SZ, value);
     bench::Figure("registry_ms", bench::NowMs() - t);
     return 0;
 }

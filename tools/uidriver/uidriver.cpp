@@ -10,7 +10,8 @@
 //
 // Window selectors: a window class ("CMainWnd", "CMessageBoxErrorWnd", ...), the aliases
 // "main", "error", "success", "box" (either message box), optionally followed by "@PID".
-#include "ControlLocator.h"
+#include "install/ProductNames.h"
+#include "toolkit/ControlLocator.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -24,7 +25,6 @@
 
 namespace {
 
-const wchar_t kMainClass[] = L"CMainWnd";
 const wchar_t kErrorClass[] = L"CMessageBoxErrorWnd";
 const wchar_t kSuccessClass[] = L"CMessageBoxSuccessWnd";
 
@@ -108,7 +108,7 @@ bool ParseSelector(const std::wstring& text, Selector& sel) {
         sel.pid = static_cast<DWORD>(pid);
         name = text.substr(0, at);
     }
-    if (name == L"main") sel.classes = {kMainClass};
+    if (name == L"main") sel.classes = {kMainWindowClass};
     else if (name == L"error") sel.classes = {kErrorClass};
     else if (name == L"success") sel.classes = {kSuccessClass};
     else if (name == L"box") sel.classes = {kErrorClass, kSuccessClass};

@@ -10,14 +10,6 @@
 
 #include <algorithm>
 
-const wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kavro加速器";
-const wchar_t kStartMenuFolder[] = L"kavro";
-const wchar_t kDesktopLinkName[] = L"Kavro.lnk";
-const wchar_t kUninstallLinkName[] = L"卸载Kavro.lnk";
-const wchar_t kListFileName[] = L"unins000.dat";
-const wchar_t kSettingsFileName[] = L"channel.ini";
-const wchar_t kProductExeName[] = L"kavro.exe";
-
 namespace {
 
 // The values that the installer writes into its uninstall entry.
@@ -190,8 +182,8 @@ bool CUninstaller::IsProductRunning() const {
 UninstallResult CUninstaller::Run() {
     UninstallResult result;
     std::vector<UninstallEntry> entries;
-    if (m_strFolder.empty() || !ReadUninstallList(m_strFolder + L"\\" + kListFileName, entries)) {
-        result.failures.push_back(m_strFolder + L"\\" + kListFileName);
+    if (m_strFolder.empty() || !ReadUninstallList(m_strFolder + L"\\" + kUninstallListName, entries)) {
+        result.failures.push_back(m_strFolder + L"\\" + kUninstallListName);
         return result;  // without the list nothing is known to be ours
     }
     result.listRead = true;
@@ -246,12 +238,12 @@ void CUninstaller::RemoveShortcut(const std::wstring& linkPath, UninstallResult&
 void CUninstaller::RemoveShortcuts(const std::wstring& recordedDesktopLink, UninstallResult& result) {
     RemoveShortcut(recordedDesktopLink, result);
     std::wstring desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
-    if (!desktop.empty()) RemoveShortcut(desktop + L"\\" + kDesktopLinkName, result);
+    if (!desktop.empty()) RemoveShortcut(desktop + L"\\" + kProductLinkName, result);
 
     std::wstring startMenu = ShellFolder(CSIDL_STARTMENU);
     if (startMenu.empty()) return;
-    std::wstring folder = startMenu + L"\\" + kStartMenuFolder;
-    RemoveShortcut(folder + L"\\" + kDesktopLinkName, result);
+    std::wstring folder = startMenu + L"\\" + kStartMenuFolderName;
+    RemoveShortcut(folder + L"\\" + kProductLinkName, result);
     RemoveShortcut(folder + L"\\" + kUninstallLinkName, result);
     if (FileExists(folder) && FolderIsEmpty(folder, std::wstring())) {
         if (RemoveDirectoryW(folder.c_str())) ++result.removed;
@@ -261,7 +253,7 @@ void CUninstaller::RemoveShortcuts(const std::wstring& recordedDesktopLink, Unin
 
 bool CUninstaller::ReadOwnUninstallEntry(std::wstring& desktopLink) const {
     CRegKey key;
-    if (!key.Open(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_QUERY_VALUE)) return false;
+    if (!key.Open(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_QUERY_VALUE)) return false;
     std::wstring command;
     if (!ReadStringValue(key.Get(), L"UninstallString", command)) return false;
     // The entry belongs to this install only when it names this very uninstaller.
@@ -275,14 +267,14 @@ void CUninstaller::RemoveUninstallEntry(UninstallResult& result) {
     if (!ReadOwnUninstallEntry(unused)) return;
     {
         CRegKey key;
-        if (!key.Open(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_QUERY_VALUE | KEY_SET_VALUE)) {
-            result.failures.push_back(std::wstring(L"HKLM\\") + kUninstallKey);
+        if (!key.Open(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_QUERY_VALUE | KEY_SET_VALUE)) {
+            result.failures.push_back(std::wstring(L"HKLM\\") + kUninstallKeyPath);
             return;
         }
         for (const wchar_t* name : kEntryValues) {
             LONG rc = RegDeleteValueW(key.Get(), name);
             if (rc == ERROR_SUCCESS) ++result.removed;
-            else if (rc != ERROR_FILE_NOT_FOUND) result.failures.push_back(std::wstring(L"HKLM\\") + kUninstallKey + L"\\" + name);
+            else if (rc != ERROR_FILE_NOT_FOUND) result.failures.push_back(std::wstring(L"HKLM\\") + kUninstallKeyPath + L"\\" + name);
         }
         DWORD subKeys = 0, values = 0;
         if (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
@@ -290,8 +282,8 @@ void CUninstaller::RemoveUninstallEntry(UninstallResult& result) {
             subKeys != 0 || values != 0)
             return;  // someone else keeps something there
     }
-    if (RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey) == ERROR_SUCCESS) ++result.removed;
-    else result.failures.push_back(std::wstring(L"HKLM\\") + kUninstallKey);
+    if (RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKeyPath) == ERROR_SUCCESS) ++result.removed;
+    else result.failures.push_back(std::wstring(L"HKLM\\") + kUninstallKeyPath);
 }
 
 void CUninstaller::RemoveSelfAndFolder(UninstallResult& result) {

@@ -12,13 +12,8 @@
 #include <string>
 #include <vector>
 
-extern const wchar_t kUninstallKey[];       // under HKEY_LOCAL_MACHINE
-extern const wchar_t kStartMenuFolder[];    // under the user's Start Menu
-extern const wchar_t kDesktopLinkName[];
-extern const wchar_t kUninstallLinkName[];
-extern const wchar_t kListFileName[];
-extern const wchar_t kSettingsFileName[];
-extern const wchar_t kProductExeName[];
+// The names it removes are the installer's own.
+#include "install/ProductNames.h"
 
 struct UninstallResult {
     bool listRead = false;          // unins000.dat found and read; nothing is removed otherwise
