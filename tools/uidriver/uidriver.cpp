@@ -550,7 +550,14 @@ Result Run(const std::vector<std::wstring>& args) {
             SendUnicodeChar(c);
             ::Sleep(10);
         }
-        ::Sleep(100);
+        // The keys are queued, not yet handled: wait until the field shows what was typed (a
+        // busy machine can take seconds), so that the caller reads the result, not a race.
+        // A field that never shows it is the caller's finding, read back with "text".
+        const DWORD start = ::GetTickCount();
+        std::wstring shown;
+        while (!(QueryControlText(loc.hWnd, args[2].c_str(), shown) && shown == text) &&
+               ::GetTickCount() - start < 10000)
+            ::Sleep(20);
         return Ok();
     }
     if (cmd == L"key" && need(1)) return PressChord(args[1]);
