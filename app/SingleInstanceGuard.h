@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "support/Handles.h"
+
 class CSingleInstanceGuard {
 public:
     // Creates or opens the semaphore (initial and maximum count 1, default security).
@@ -21,7 +23,7 @@ public:
 
 private:
     DWORD m_dwLastError;
-    HANDLE m_hSemaphore;
+    CKernelHandle m_semaphore;
 };
 
 // The object that the installer's copies share.
