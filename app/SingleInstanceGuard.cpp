@@ -1,22 +1,17 @@
 #include "app/SingleInstanceGuard.h"
 
 CSingleInstanceGuard::CSingleInstanceGuard(const char* name)
-    : m_dwLastError(0), m_hSemaphore(nullptr) {
-    m_hSemaphore = ::CreateSemaphoreA(nullptr, 1, 1, name);
+    : m_dwLastError(0), m_semaphore(::CreateSemaphoreA(nullptr, 1, 1, name)) {
+    // Nothing may run between the creation and this read.
     m_dwLastError = ::GetLastError();
 }
 
-CSingleInstanceGuard::~CSingleInstanceGuard() {
-    Close();
-}
+CSingleInstanceGuard::~CSingleInstanceGuard() = default;
 
 bool CSingleInstanceGuard::AlreadyExists() const {
     return m_dwLastError == ERROR_ALREADY_EXISTS;
 }
 
 void CSingleInstanceGuard::Close() {
-    if (m_hSemaphore) {
-        ::CloseHandle(m_hSemaphore);
-        m_hSemaphore = nullptr;
-    }
+    m_semaphore.Close();
 }

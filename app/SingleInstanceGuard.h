@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "support/Handles.h"
+
 class CSingleInstanceGuard {
 public:
     // Creates or opens the semaphore (initial and maximum count 1, default security).
@@ -21,6 +23,6 @@ public:
 
 private:
     DWORD m_dwLastError;
-    HANDLE m_hSemaphore;
+    CKernelHandle m_semaphore;
 };
 

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "support/Handles.h"
+
 class CTeardownWatchdog {
 public:
     CTeardownWatchdog();
@@ -21,11 +23,12 @@ public:
     void Disarm();
 
 private:
-    static DWORD WINAPI Watch(void* self);
+    // Calls the system only, so nothing can be thrown from it.
+    static DWORD WINAPI Watch(void* self) noexcept;
 
-    HANDLE m_hReady;
-    HANDLE m_hDisarm;
-    HANDLE m_hThread;
+    CKernelHandle m_ready;
+    CKernelHandle m_disarm;
+    CKernelHandle m_thread;  // declared last: closed first, once Disarm has waited for it
     DWORD m_dwTimeoutMs;
     UINT m_uExitCode;
 };

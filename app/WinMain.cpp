@@ -1,7 +1,6 @@
 // The installer's entry point: start-up, the single-instance hand-over, the main window's run
 // and the teardown. The exit code is 0 on every path.
 #include <windows.h>
-#include <objbase.h>
 
 #include "SkinConfig.h"
 #include "app/DllSearch.h"
@@ -11,6 +10,7 @@
 #include "app/SkinArchive.h"
 #include "app/TeardownWatchdog.h"
 #include "install/ProductNames.h"
+#include "support/Handles.h"
 #include "support/LogFile.h"
 #include "support/ModuleDirectory.h"
 #include "toolkit/Toolkit.h"
@@ -24,26 +24,25 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*l
     g_strModuleDir = GetModuleDirectory(nullptr);
     g_LogFile.SetLogFile(g_strModuleDir + L"\\log.txt", 1024);
 
-    if (FAILED(::CoInitialize(nullptr))) return 0;
+    // Left by the main window's run before the window object goes, or here on the early exits.
+    CComInitialization com;
+    if (!com.Succeeded()) return 0;
 
     CPaintManagerUI::SetInstance(hInstance);
-    if (!LoadSkinArchive(SKIN_PASSWORD_TEXT)) {
-        ::CoUninitialize();
-        return 0;
-    }
+    if (!LoadSkinArchive(SKIN_PASSWORD_TEXT)) return 0;
 
     CSingleInstanceGuard guard(kSingleInstanceName);
     if (guard.AlreadyExists()) {
         if (HWND running = FindRunningInstallerWindow()) {
             BringInstallerWindowToFront(running);
             guard.Close();
-            ::CoUninitialize();
+            com.Uninitialize();
             return 0;
         }
     }
 
     CTeardownWatchdog watchdog;
-    const bool abandoned = RunMainWindow(hInstance, watchdog);
+    const bool abandoned = RunMainWindow(hInstance, com, watchdog);
     guard.Close();
     // After an abandoned install the normal exit sequence could wait on a lock of the ended
     // worker (docs/worker-teardown.md).

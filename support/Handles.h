@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
 #include <unknwn.h>
 
 #include <utility>
@@ -80,11 +81,41 @@ struct KernelHandleTraits {
     static void Release(HANDLE h) { ::CloseHandle(h); }
 };
 
+// The same objects for an owner whose "none" is INVALID_HANDLE_VALUE, so that a closed owner
+// can be told from one whose creation failed.
+struct KernelHandleOrInvalidTraits : KernelHandleTraits {
+    static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
+};
+
 struct FindHandleTraits {
     typedef HANDLE HandleType;
     static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
     static bool IsValid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
     static void Release(HANDLE h) { ::FindClose(h); }
+};
+
+// Bitmaps, fonts, brushes, regions and pens; never deleted while selected into a DC.
+template <typename T>
+struct GdiObjectTraits {
+    typedef T HandleType;
+    static T Empty() { return nullptr; }
+    static bool IsValid(T h) { return h != nullptr; }
+    static void Release(T h) { ::DeleteObject(h); }
+};
+
+// A DC made by CreateCompatibleDC (or CreateDC); a DC lent by GetDC goes back through CWindowDC.
+struct MemoryDcTraits {
+    typedef HDC HandleType;
+    static HDC Empty() { return nullptr; }
+    static bool IsValid(HDC h) { return h != nullptr; }
+    static void Release(HDC h) { ::DeleteDC(h); }
+};
+
+struct IconTraits {
+    typedef HICON HandleType;
+    static HICON Empty() { return nullptr; }
+    static bool IsValid(HICON h) { return h != nullptr; }
+    static void Release(HICON h) { ::DestroyIcon(h); }
 };
 
 }  // namespace support_detail
@@ -95,8 +126,56 @@ typedef support_detail::CUniqueHandle<support_detail::RegKeyTraits> CRegKey;
 typedef support_detail::CUniqueHandle<support_detail::KernelHandleTraits> CKernelHandle;
 // A process or module snapshot (CreateToolhelp32Snapshot) is a kernel handle as well.
 typedef CKernelHandle CSnapshotHandle;
+// A kernel object handle that reads INVALID_HANDLE_VALUE once closed; closed with CloseHandle.
+typedef support_detail::CUniqueHandle<support_detail::KernelHandleOrInvalidTraits> CKernelHandleOrInvalid;
 // A directory search (FindFirstFileW); closed with FindClose.
 typedef support_detail::CUniqueHandle<support_detail::FindHandleTraits> CFindHandle;
+// A GDI object (HBITMAP, HFONT, HBRUSH, HRGN, HPEN); deleted with DeleteObject.
+template <typename T>
+using CGdiObject = support_detail::CUniqueHandle<support_detail::GdiObjectTraits<T>>;
+// A memory DC (CreateCompatibleDC); deleted with DeleteDC.
+typedef support_detail::CUniqueHandle<support_detail::MemoryDcTraits> CMemoryDcHandle;
+
+// An icon loaded or created for the program's own use (not LR_SHARED); freed with DestroyIcon.
+typedef support_detail::CUniqueHandle<support_detail::IconTraits> CIconHandle;
+
+// A window's DC lent by GetDC, handed back with ReleaseDC, which needs the window as well.
+class CWindowDC {
+public:
+    explicit CWindowDC(HWND hWnd) : m_hWnd(hWnd), m_hDC(::GetDC(hWnd)) {}
+    ~CWindowDC() {
+        if (m_hDC) ::ReleaseDC(m_hWnd, m_hDC);
+    }
+    CWindowDC(const CWindowDC&) = delete;
+    CWindowDC& operator=(const CWindowDC&) = delete;
+
+    HDC Get() const { return m_hDC; }
+    explicit operator bool() const { return m_hDC != nullptr; }
+
+private:
+    HWND m_hWnd;
+    HDC m_hDC;
+};
+
+// COM on the calling thread, from construction until Uninitialize or the end of the scope,
+// whichever comes first. S_FALSE (already initialised) counts as success and is balanced too.
+class CComInitialization {
+public:
+    CComInitialization() : m_hr(::CoInitialize(nullptr)) {}
+    ~CComInitialization() { Uninitialize(); }
+    CComInitialization(const CComInitialization&) = delete;
+    CComInitialization& operator=(const CComInitialization&) = delete;
+
+    bool Succeeded() const { return SUCCEEDED(m_hr); }
+    // Leaves COM now, where the order of the teardown asks for it; later calls do nothing.
+    void Uninitialize() {
+        if (SUCCEEDED(m_hr)) ::CoUninitialize();
+        m_hr = E_FAIL;
+    }
+
+private:
+    HRESULT m_hr;
+};
 
 // Holds one reference to a COM object and releases it when it goes.
 template <typename T>

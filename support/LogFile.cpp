@@ -66,10 +66,9 @@ CWriteLogFile::CWriteLogFile()
     : m_hEvent(CreateEventW(nullptr, FALSE, TRUE, nullptr)), m_nMaxSizeKB(0), m_bEnable(true) {}
 
 CWriteLogFile::~CWriteLogFile() {
-    if (m_hEvent != INVALID_HANDLE_VALUE) {
-        if (m_hEvent) CloseHandle(m_hEvent);
-        m_hEvent = INVALID_HANDLE_VALUE;
-    }
+    // A write that comes after this (from another static object's teardown) finds the
+    // handle INVALID_HANDLE_VALUE and leaves.
+    m_hEvent.Close();
     m_strLogPath.clear();
 }
 
@@ -137,11 +136,11 @@ template <class Write>
 void CWriteLogFile::WriteRecord(Write write) {
     if (!m_bEnable) return;
     // After destruction there is nothing to wait for.
-    if (m_hEvent == INVALID_HANDLE_VALUE) return;
+    if (m_hEvent.Get() == INVALID_HANDLE_VALUE) return;
     // The event is a lock with a time limit: a writer that waited 3000 ms goes on regardless.
-    WaitForSingleObject(m_hEvent, 3000);
-    if (m_hEvent == INVALID_HANDLE_VALUE) return;
-    ResetEvent(m_hEvent);
+    WaitForSingleObject(m_hEvent.Get(), 3000);
+    if (m_hEvent.Get() == INVALID_HANDLE_VALUE) return;
+    ResetEvent(m_hEvent.Get());
 
     try {
         StreamCloser guard = {OpenForRecord()};
@@ -153,7 +152,7 @@ void CWriteLogFile::WriteRecord(Write write) {
     } catch (...) {
     }
 
-    SetEvent(m_hEvent);
+    SetEvent(m_hEvent.Get());
 }
 
 void CWriteLogFile::WriteLog(const char* file, const int& line, const wchar_t* format, ...) {

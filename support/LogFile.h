@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "Handles.h"
+
 class CWriteLogFile {
 public:
     CWriteLogFile();
@@ -40,7 +42,7 @@ private:
     // `write`; every failure is swallowed and the lock is always given back.
     template <class Write> void WriteRecord(Write write);
 
-    HANDLE m_hEvent;
+    CKernelHandleOrInvalid m_hEvent;  // INVALID_HANDLE_VALUE once closed, null if never made
     std::wstring m_strLogPath;
     int m_nMaxSizeKB;
     bool m_bEnable;

@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "LogFile.h"
+
 BOOL(WINAPI* CWindowMultiThreadManager::s_pfnCloseHandle)(HANDLE) = &::CloseHandle;
 
 namespace {
@@ -54,12 +56,16 @@ DWORD CWindowMultiThreadManager::StartThread(ThreadRoutine routine, void* param)
     return threadId;
 }
 
-unsigned __stdcall CWindowMultiThreadManager::ThreadEntry(void* self) {
+unsigned __stdcall CWindowMultiThreadManager::ThreadEntry(void* self) noexcept {
     CWindowMultiThreadManager* manager = static_cast<CWindowMultiThreadManager*>(self);
     DWORD id = GetCurrentThreadId();
-    ThreadRoutine routine = manager->GetThreadRoutine(id);
-    void* param = manager->GetThreadParam(id);
-    if (routine) routine(param);
+    try {
+        ThreadRoutine routine = manager->GetThreadRoutine(id);
+        void* param = manager->GetThreadParam(id);
+        if (routine) routine(param);
+    } catch (...) {
+        g_LogFile.WriteLog("ThreadManager", __LINE__, L"exception in thread %lu", id);
+    }
     manager->RemoveThread(id, false);
     return 0;
 }

@@ -82,7 +82,8 @@ private:
 
     ThreadRoutine GetThreadRoutine(DWORD& id);
     void* GetThreadParam(DWORD& id);
-    static unsigned __stdcall ThreadEntry(void* self);
+    // Runs the routine; whatever it throws is logged here, and the thread then ends as usual.
+    static unsigned __stdcall ThreadEntry(void* self) noexcept;
 
     // Every close of a thread handle goes through here; a diagnostic probe may replace it.
     static BOOL (WINAPI* s_pfnCloseHandle)(HANDLE);

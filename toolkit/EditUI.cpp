@@ -7,7 +7,6 @@ CEditUI::CEditUI() { m_cursor = IDC_IBEAM; }
 CEditUI::~CEditUI() {
     if (m_pManager) m_pManager->UnregisterEdit(this);
     DestroyNativeWindow();
-    if (m_hBrush) ::DeleteObject(m_hBrush);
 }
 
 LPCWSTR CEditUI::GetClass() const { return L"Edit"; }
@@ -109,13 +108,12 @@ void CEditUI::SyncNativeWindow() {
         HFONT font = m_pManager ? m_pManager->GetFont(m_iFont) : nullptr;
         ::SendMessageW(m_hEdit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         int lineHeight = 0;
-        if (HDC dc = ::GetDC(m_hEdit)) {
-            HGDIOBJ old = ::SelectObject(dc, font);
+        CWindowDC dc(m_hEdit);
+        if (dc) {
+            CSelectObject selected(dc.Get(), font);
             TEXTMETRICW tm = {};
-            ::GetTextMetricsW(dc, &tm);
+            ::GetTextMetricsW(dc.Get(), &tm);
             lineHeight = tm.tmHeight;
-            ::SelectObject(dc, old);
-            ::ReleaseDC(m_hEdit, dc);
         }
         const long room = rc.bottom - rc.top;
         if (lineHeight > 0 && lineHeight + 2 < room) {
@@ -146,8 +144,8 @@ HBRUSH CEditUI::OnCtlColor(HDC hDC) {
     ::SetTextColor(hDC, RGB((text >> 16) & 0xFF, (text >> 8) & 0xFF, text & 0xFF));
     const COLORREF bkRgb = RGB((bk >> 16) & 0xFF, (bk >> 8) & 0xFF, bk & 0xFF);
     ::SetBkColor(hDC, bkRgb);
-    if (!m_hBrush) m_hBrush = ::CreateSolidBrush(bkRgb);
-    return m_hBrush;
+    if (!m_brush) m_brush.Reset(::CreateSolidBrush(bkRgb));
+    return m_brush.Get();
 }
 
 void CEditUI::DoEvent(TEventUI& event) {
@@ -176,7 +174,7 @@ void CEditUI::SetAttribute(const std::wstring& name, const std::wstring& value) 
     else if (name == L"editbkcolor") {
         if (ParseColorValue(value, color)) {
             m_dwEditBkColor = color;
-            if (m_hBrush) { ::DeleteObject(m_hBrush); m_hBrush = nullptr; }
+            m_brush.Close();
         }
     }
     else CLabelUI::SetAttribute(name, value);

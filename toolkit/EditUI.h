@@ -1,4 +1,5 @@
 #pragma once
+#include "GdiObject.h"
 #include "LabelUI.h"
 
 // A text field backed by a native EDIT child window, so typing, pasting, selection and
@@ -37,7 +38,7 @@ private:
     void DestroyNativeWindow();
 
     HWND m_hEdit = nullptr;
-    HBRUSH m_hBrush = nullptr;
+    CGdiObject<HBRUSH> m_brush;  // deleted after the native field that painted with it
     int m_nMaxChar = 255;
     bool m_bReadOnly = false;
     bool m_bPassword = false;

@@ -1,5 +1,5 @@
 #include "ImageLoader.h"
-#include "ComPtr.h"
+#include "support/Handles.h"
 #include "SystemLibrary.h"
 #include <objbase.h>
 #include <wincodec.h>
@@ -14,14 +14,14 @@ const GUID kFormat32bppPBGRA = {0x6fddc324, 0x4e03, 0x4bfe, {0xb1, 0x85, 0x3d, 0
 
 typedef HRESULT(WINAPI* CreateFactoryFn)(UINT, IWICImagingFactory**);
 
-bool CreateFactory(CComPtrUI<IWICImagingFactory>& factory) {
+bool CreateFactory(CComPtr<IWICImagingFactory>& factory) {
     // The factory entry point of the system library needs no COM registration lookup and
     // works whether or not the calling thread initialised COM.
     if (auto create = GetSystemProc<CreateFactoryFn>(L"windowscodecs.dll", "WICCreateImagingFactory_Proxy")) {
-        if (SUCCEEDED(create(WINCODEC_SDK_VERSION, &factory)) && factory) return true;
+        if (SUCCEEDED(create(WINCODEC_SDK_VERSION, factory.Put())) && factory) return true;
     }
     return SUCCEEDED(::CoCreateInstance(kClsidImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                        kIidImagingFactory, reinterpret_cast<void**>(&factory))) &&
+                                        kIidImagingFactory, factory.PutVoid())) &&
            factory;
 }
 
@@ -29,19 +29,19 @@ bool CreateFactory(CComPtrUI<IWICImagingFactory>& factory) {
 
 std::unique_ptr<TImageInfo> DecodeImage(const std::vector<unsigned char>& data) {
     if (data.empty() || data.size() > 0x7FFFFFFF) return nullptr;
-    CComPtrUI<IWICImagingFactory> factory;
+    CComPtr<IWICImagingFactory> factory;
     if (!CreateFactory(factory)) return nullptr;
-    CComPtrUI<IWICStream> stream;
-    if (FAILED(factory->CreateStream(&stream)) ||
+    CComPtr<IWICStream> stream;
+    if (FAILED(factory->CreateStream(stream.Put())) ||
         FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(data.data()), static_cast<DWORD>(data.size()))))
         return nullptr;
-    CComPtrUI<IWICBitmapDecoder> decoder;
-    if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder)))
+    CComPtr<IWICBitmapDecoder> decoder;
+    if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Put())))
         return nullptr;
-    CComPtrUI<IWICBitmapFrameDecode> frame;
-    if (FAILED(decoder->GetFrame(0, &frame))) return nullptr;
-    CComPtrUI<IWICFormatConverter> converter;
-    if (FAILED(factory->CreateFormatConverter(&converter)) ||
+    CComPtr<IWICBitmapFrameDecode> frame;
+    if (FAILED(decoder->GetFrame(0, frame.Put()))) return nullptr;
+    CComPtr<IWICFormatConverter> converter;
+    if (FAILED(factory->CreateFormatConverter(converter.Put())) ||
         FAILED(converter->Initialize(frame.Get(), kFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                      WICBitmapPaletteTypeCustom)))
         return nullptr;

@@ -3,11 +3,9 @@
 CPaintBuffer::~CPaintBuffer() { Release(); }
 
 void CPaintBuffer::Release() {
-    if (m_hDC) {
-        ::SelectObject(m_hDC, m_oldBitmap);
-        ::DeleteDC(m_hDC);
-    }
-    m_hDC = nullptr;
+    // The bitmap goes back out of the DC before either is deleted.
+    if (m_dc) ::SelectObject(m_dc.Get(), m_oldBitmap);
+    m_dc.Close();
     m_oldBitmap = nullptr;
     m_bitmap.Reset();
     m_cx = m_cy = 0;
@@ -15,7 +13,7 @@ void CPaintBuffer::Release() {
 
 HDC CPaintBuffer::Prepare(HDC screen, int cx, int cy) {
     if (cx <= 0 || cy <= 0) return nullptr;
-    if (m_hDC && cx <= m_cx && cy <= m_cy) return m_hDC;
+    if (m_dc && cx <= m_cx && cy <= m_cy) return m_dc.Get();
     Release();
     BITMAPINFO bmi = {};
     bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
@@ -26,13 +24,13 @@ HDC CPaintBuffer::Prepare(HDC screen, int cx, int cy) {
     void* bits = nullptr;
     m_bitmap.Reset(::CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!m_bitmap) return nullptr;
-    m_hDC = ::CreateCompatibleDC(screen);
-    if (!m_hDC) {
+    m_dc.Reset(::CreateCompatibleDC(screen));
+    if (!m_dc) {
         m_bitmap.Reset();
         return nullptr;
     }
-    m_oldBitmap = ::SelectObject(m_hDC, m_bitmap.Get());
+    m_oldBitmap = ::SelectObject(m_dc.Get(), m_bitmap.Get());
     m_cx = cx;
     m_cy = cy;
-    return m_hDC;
+    return m_dc.Get();
 }

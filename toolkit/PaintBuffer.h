@@ -11,7 +11,7 @@ public:
 
 private:
     void Release();
-    HDC m_hDC = nullptr;
+    CMemoryDcHandle m_dc;
     HGDIOBJ m_oldBitmap = nullptr;
     CGdiObject<HBITMAP> m_bitmap;
     int m_cx = 0;

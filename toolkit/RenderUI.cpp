@@ -36,7 +36,7 @@ void FillColor(HDC hDC, const RECT& rc, DWORD argb) {
     p[1] = static_cast<BYTE>(((argb >> 8) & 0xFF) * a / 255);
     p[2] = static_cast<BYTE>(((argb >> 16) & 0xFF) * a / 255);
     p[3] = a;
-    CMemoryDC mem(hDC);
+    CMemoryDcHandle mem(::CreateCompatibleDC(hDC));
     CSelectObject sel(mem.Get(), pixel.Get());
     AlphaBlendUI(hDC, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, mem.Get(), 0, 0, 1, 1, 255);
 }
@@ -82,7 +82,7 @@ void DrawImageAttribute(HDC hDC, const RECT& rcControl, const TImageInfo& image,
     }
     if (dst.right <= dst.left || dst.bottom <= dst.top) return;
 
-    CMemoryDC mem(hDC);
+    CMemoryDcHandle mem(::CreateCompatibleDC(hDC));
     CSelectObject sel(mem.Get(), image.bitmap.Get());
     const RECT& c = attr.corner;
     const bool nineGrid = c.left || c.top || c.right || c.bottom;

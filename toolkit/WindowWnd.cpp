@@ -2,6 +2,7 @@
 #include "PaintManagerUI.h"
 #include "ResourceArchive.h"
 #include "WindowGeometry.h"
+#include "support/LogFile.h"
 
 CWindowWnd::CWindowWnd() = default;
 
@@ -61,7 +62,16 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD 
     return m_hWnd;
 }
 
-LRESULT CALLBACK CWindowWnd::__WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK CWindowWnd::__WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) noexcept {
+    try {
+        return Dispatch(hWnd, uMsg, wParam, lParam);
+    } catch (...) {
+        g_LogFile.WriteLog("WindowWnd", __LINE__, L"exception in the window procedure, message 0x%04X", uMsg);
+        return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
+    }
+}
+
+LRESULT CWindowWnd::Dispatch(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     CWindowWnd* pThis = nullptr;
     if (uMsg == WM_NCCREATE) {
         auto* cs = reinterpret_cast<LPCREATESTRUCTW>(lParam);
@@ -164,15 +174,13 @@ void CWindowWnd::SetIcon(UINT nRes) {
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
     // The window keeps using the new icons; the ones they replace are ours to free.
-    ReleaseIcons();
-    m_hIconBig = big;
-    m_hIconSmall = small;
+    m_iconBig.Reset(big);
+    m_iconSmall.Reset(small);
 }
 
 void CWindowWnd::ReleaseIcons() {
-    if (m_hIconBig) ::DestroyIcon(m_hIconBig);
-    if (m_hIconSmall) ::DestroyIcon(m_hIconSmall);
-    m_hIconBig = m_hIconSmall = nullptr;
+    m_iconBig.Close();
+    m_iconSmall.Close();
 }
 
 LRESULT CWindowWnd::SendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {

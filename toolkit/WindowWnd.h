@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include "support/Handles.h"
+
 // Base of every skinned window: owns the window handle and routes the window procedure to
 // the virtual message handler.
 class CWindowWnd {
@@ -46,13 +48,17 @@ protected:
 
     bool RegisterWindowClass();
     bool RegisterSuperclass();
-    static LRESULT CALLBACK __WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // Nothing thrown below may cross the system's frames: the procedure logs it and answers
+    // as DefWindowProcW would.
+    static LRESULT CALLBACK __WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) noexcept;
+
+    static LRESULT Dispatch(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
     HWND m_hWnd = nullptr;
     WNDPROC m_OldWndProc = ::DefWindowProcW;
 
 private:
-    HICON m_hIconBig = nullptr;
-    HICON m_hIconSmall = nullptr;
+    CIconHandle m_iconBig;
+    CIconHandle m_iconSmall;
     void ReleaseIcons();
 };

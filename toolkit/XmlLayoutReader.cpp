@@ -1,5 +1,5 @@
 #include "XmlLayoutReader.h"
-#include "ComPtr.h"
+#include "support/Handles.h"
 #include "SystemLibrary.h"
 #include <objbase.h>
 #include <xmllite.h>
@@ -13,14 +13,14 @@ const size_t kMaxDepth = 64;
 
 typedef HRESULT(WINAPI* CreateXmlReaderFn)(REFIID, void**, IMalloc*);
 
-bool MakeStream(const void* data, size_t size, CComPtrUI<IStream>& stream) {
+bool MakeStream(const void* data, size_t size, CComPtr<IStream>& stream) {
     HGLOBAL mem = ::GlobalAlloc(GMEM_MOVEABLE, size ? size : 1);
     if (!mem) return false;
     if (void* p = ::GlobalLock(mem)) {
         if (size) std::memcpy(p, data, size);
         ::GlobalUnlock(mem);
     }
-    if (FAILED(::CreateStreamOnHGlobal(mem, TRUE, &stream))) {
+    if (FAILED(::CreateStreamOnHGlobal(mem, TRUE, stream.Put()))) {
         ::GlobalFree(mem);
         return false;
     }
@@ -39,13 +39,13 @@ std::unique_ptr<TXmlElement> ReadXmlLayout(const void* data, size_t size, std::w
         error = L"the XML reader is not available";
         return nullptr;
     }
-    CComPtrUI<IXmlReader> reader;
-    if (FAILED(create(kIidXmlReader, reinterpret_cast<void**>(&reader), nullptr)) || !reader) {
+    CComPtr<IXmlReader> reader;
+    if (FAILED(create(kIidXmlReader, reader.PutVoid(), nullptr)) || !reader) {
         error = L"the XML reader cannot be created";
         return nullptr;
     }
     reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit);
-    CComPtrUI<IStream> stream;
+    CComPtr<IStream> stream;
     if (!MakeStream(data, size, stream) || FAILED(reader->SetInput(stream.Get()))) {
         error = L"the layout cannot be read";
         return nullptr;

@@ -88,3 +88,27 @@ private:
     CZipCryptoKeys m_keys;
     z_stream m_zs = {};
 };
+
+// Runs fn(chunk, length) over item index's data, 16 KiB at a time through the archive's one
+// buffer; stops at the first failure, of the read or of fn (its ZRESULT is passed on). The
+// one walk over an item's data that reading to memory and unpacking to a file share.
+template <typename Fn>
+ZRESULT ZipForEachChunk(ZipArchive& za, int index, Fn fn) {
+    if (index < 0 || uint32_t(index) >= za.dir.count) return ZR_ARGS;
+    if (!ZipSeekEntry(za, index)) return ZR_DATA;
+    if (za.current.uncSize == 0) return ZR_OK;
+    if (za.buffer.size() < ZIP_CHUNK) za.buffer.resize(ZIP_CHUNK);
+    if (!za.stream) za.stream.reset(new CZipItemStream);
+    CZipItemStream& stream = *za.stream;
+    stream.Open(za);
+    ZRESULT r = ZR_OK;
+    while (!stream.AtEnd()) {
+        uint32_t got = 0;
+        r = stream.Read(za.buffer.data(), ZIP_CHUNK, &got);
+        if (r != ZR_OK) break;
+        r = fn(za.buffer.data(), got);
+        if (r != ZR_OK) break;
+    }
+    stream.Close();
+    return r;
+}

@@ -14,8 +14,6 @@ void SetFileTimeValue(ZipFileTime& ft, uint64_t value) {
     ft.dwHighDateTime = uint32_t(value >> 32);
 }
 
-ZipArchive* Checked(HZIP hz) { return hz; }
-
 }  // namespace
 
 HZIP OpenZipFromMemory(const void* data, uint32_t size, const char* password) {
@@ -86,7 +84,7 @@ ZRESULT ZipFillEntry(ZipArchive& za, int index, ZIPENTRY& ze) {
 }
 
 ZRESULT GetZipItem(HZIP hz, int index, ZIPENTRY* ze) {
-    ZipArchive* za = Checked(hz);
+    ZipArchive* za = hz;
     if (za == nullptr || ze == nullptr) return ZR_ARGS;
     if (index < -1 || (index >= 0 && uint32_t(index) >= za->dir.count)) return ZR_ARGS;
     if (index == -1) {
@@ -129,7 +127,7 @@ bool SameName(const ZipChar* a, const ZipChar* b, bool ignoreCase) {
 }  // namespace
 
 ZRESULT FindZipItem(HZIP hz, const ZipChar* name, bool ignoreCase, int* index, ZIPENTRY* ze) {
-    ZipArchive* za = Checked(hz);
+    ZipArchive* za = hz;
     if (za == nullptr || name == nullptr || index == nullptr) return ZR_ARGS;
     // Looked-up paths are sanitised like stored names, so "/bk/bg.png" finds "bk/bg.png".
     ZipString wanted = SanitiseZipName(ZipString(name));
@@ -154,51 +152,25 @@ ZRESULT FindZipItemA(HZIP hz, const char* name, bool ignoreCase, int* index, ZIP
     return FindZipItem(hz, wide.c_str(), ignoreCase, index, ze);
 }
 
-namespace {
-
-// Runs fn(chunk, length) over an item's data; stops at the first failure.
-template <typename Fn>
-ZRESULT ForEachChunk(ZipArchive& za, int index, Fn fn) {
-    if (index < 0 || uint32_t(index) >= za.dir.count) return ZR_ARGS;
-    if (!ZipSeekEntry(za, index)) return ZR_DATA;
-    if (za.current.uncSize == 0) return ZR_OK;
-    if (za.buffer.size() < ZIP_CHUNK) za.buffer.resize(ZIP_CHUNK);
-    if (!za.stream) za.stream.reset(new CZipItemStream);
-    CZipItemStream& stream = *za.stream;
-    stream.Open(za);
-    ZRESULT r = ZR_OK;
-    while (!stream.AtEnd()) {
-        uint32_t got = 0;
-        r = stream.Read(za.buffer.data(), ZIP_CHUNK, &got);
-        if (r != ZR_OK) break;
-        r = fn(za.buffer.data(), got);
-        if (r != ZR_OK) break;
-    }
-    stream.Close();
-    return r;
-}
-
-}  // namespace
-
 ZRESULT ReadZipItem(HZIP hz, int index, std::vector<unsigned char>& out) {
-    ZipArchive* za = Checked(hz);
+    ZipArchive* za = hz;
     out.clear();
     if (za == nullptr) return ZR_ARGS;
-    return ForEachChunk(*za, index, [&out](const uint8_t* chunk, uint32_t n) {
+    return ZipForEachChunk(*za, index, [&out](const uint8_t* chunk, uint32_t n) {
         out.insert(out.end(), chunk, chunk + n);
         return ZR_OK;
     });
 }
 
 ZRESULT UnzipItemToMemory(HZIP hz, int index, void* buffer, uint32_t size, uint32_t* written) {
-    ZipArchive* za = Checked(hz);
+    ZipArchive* za = hz;
     if (written != nullptr) *written = 0;
     if (za == nullptr || (buffer == nullptr && size > 0)) return ZR_ARGS;
     if (index < 0 || uint32_t(index) >= za->dir.count) return ZR_ARGS;
     if (!ZipSeekEntry(*za, index)) return ZR_DATA;
     if (za->current.uncSize > size) return ZR_MEMSIZE;
     uint32_t at = 0;
-    ZRESULT r = ForEachChunk(*za, index, [&](const uint8_t* chunk, uint32_t n) {
+    ZRESULT r = ZipForEachChunk(*za, index, [&](const uint8_t* chunk, uint32_t n) {
         std::memcpy(static_cast<uint8_t*>(buffer) + at, chunk, n);
         at += n;
         return ZR_OK;

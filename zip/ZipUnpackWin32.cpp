@@ -1,42 +1,36 @@
 // Unpacking items to files: the Windows side of the reader.
 #include <windows.h>
 
+#include <shlwapi.h>
+
+#include "support/Handles.h"
+#include "support/SystemHelpers.h"
 #include "zip/ZipArchive.h"
 
 namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-void CreateFolderIfMissing(const std::wstring& path) {
-    if (path.empty()) return;
-    DWORD attr = GetFileAttributesW(path.c_str());
-    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) return;
-    CreateDirectoryW(path.c_str(), nullptr);  // failures show up when the file is created
+// The base folder itself when it is missing, never its parents. True when it then stands;
+// an empty base is the current directory.
+bool CreateBaseFolder(const std::wstring& base) {
+    std::wstring folder = base;
+    while (folder.size() > 1 && IsSeparator(folder.back()) && folder[folder.size() - 2] != L':') folder.pop_back();
+    if (folder.empty() || PathIsDirectoryW(folder.c_str())) return true;
+    // Failures show up when the file is created.
+    return CreateDirectoryW(folder.c_str(), nullptr) || PathIsDirectoryW(folder.c_str());
 }
 
-// Creates every missing folder of path from position `from` on, outermost first; `path` ends
-// with the folder itself (a trailing separator is allowed).
-void CreateFoldersAlong(const std::wstring& path, size_t from) {
-    for (size_t i = from; i < path.size(); ++i) {
-        if (IsSeparator(path[i]) && i > 0 && !IsSeparator(path[i - 1]) && path[i - 1] != L':')
-            CreateFolderIfMissing(path.substr(0, i));
-    }
-    if (!path.empty() && !IsSeparator(path.back())) CreateFolderIfMissing(path);
+// Every missing folder along path, outermost first. The tree helper never creates a bare first
+// name, so it gets the absolute form: a relative base folder then grows like an absolute one.
+void CreateFoldersAlong(const std::wstring& path) {
+    DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    DWORD length = size ? GetFullPathNameW(path.c_str(), size, &full[0], nullptr) : 0;
+    if (length == 0 || length >= size) return;
+    full.resize(length);
+    CreateDirectoryTree(full);
 }
-
-class CFileHandle {
-public:
-    explicit CFileHandle(HANDLE h) : m_hFile(h) {}
-    ~CFileHandle() {
-        if (m_hFile != INVALID_HANDLE_VALUE) CloseHandle(m_hFile);
-    }
-    CFileHandle(const CFileHandle&) = delete;
-    CFileHandle& operator=(const CFileHandle&) = delete;
-    HANDLE Get() const { return m_hFile; }
-
-private:
-    HANDLE m_hFile;
-};
 
 }  // namespace
 
@@ -59,20 +53,18 @@ ZRESULT UnzipItemToFile(HZIP hz, int index, const wchar_t* name) {
 
     const std::wstring base = za.baseFolder;
     const std::wstring item = SanitiseZipName(name);
+    // A folder that cannot be made is not reported: the first file below it cannot be
+    // created. A directory item makes every folder on its way; a file item only the base
+    // folder itself and, once that stands, the folders below it.
     if (ze.attr & ZIP_ATTR_DIRECTORY) {
-        std::wstring path = base + item;
-        CreateFoldersAlong(path, 0);
+        CreateFoldersAlong(base + item);
         return ZR_OK;
     }
 
     size_t split = item.find_last_of(L"\\/");
     std::wstring dirPart = split == std::wstring::npos ? std::wstring() : item.substr(0, split + 1);
     std::wstring filePart = split == std::wstring::npos ? item : item.substr(split + 1);
-    std::wstring baseFolder = base;
-    while (baseFolder.size() > 1 && IsSeparator(baseFolder.back()) && baseFolder[baseFolder.size() - 2] != L':')
-        baseFolder.pop_back();
-    CreateFolderIfMissing(baseFolder);
-    CreateFoldersAlong(base + dirPart, base.size());
+    if (CreateBaseFolder(base) && !dirPart.empty()) CreateFoldersAlong(base + dirPart);
 
     DWORD attr = ze.attr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                             FILE_ATTRIBUTE_ARCHIVE);
@@ -87,28 +79,17 @@ ZRESULT UnzipItemToFile(HZIP hz, int index, const wchar_t* name) {
             (existing & ~attr & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
             return ZR_NOFILE;
     }
-    CFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attr, nullptr));
-    if (file.Get() == INVALID_HANDLE_VALUE) return ZR_NOFILE;
+    CKernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attr, nullptr));
+    if (!file) return ZR_NOFILE;
 
     ZRESULT r = ZR_OK;
-    if (ze.unc_size != 0 && ZipSeekEntry(za, index) && za.current.uncSize > 0) {
-        if (za.buffer.size() < ZIP_CHUNK) za.buffer.resize(ZIP_CHUNK);
-        if (!za.stream) za.stream.reset(new CZipItemStream);
-        CZipItemStream& stream = *za.stream;
-        stream.Open(za);
-        while (!stream.AtEnd()) {
-            uint32_t got = 0;
-            r = stream.Read(za.buffer.data(), ZIP_CHUNK, &got);
-            if (r != ZR_OK) break;
+    // An entry whose information could not be read reports no size: the file stays empty.
+    if (ze.unc_size != 0) {
+        r = ZipForEachChunk(za, index, [&file](const uint8_t* chunk, uint32_t n) {
             DWORD done = 0;
-            if (!WriteFile(file.Get(), za.buffer.data(), got, &done, nullptr) || done != got) {
-                r = ZR_WRITE;
-                break;
-            }
-        }
-        stream.Close();
-    } else if (ze.unc_size != 0) {
-        r = ZR_DATA;  // the item's central entry cannot be reached
+            if (!WriteFile(file.Get(), chunk, n, &done, nullptr) || done != n) return ZR_WRITE;
+            return ZR_OK;
+        });
     }
     if (r == ZR_OK) SetFileTime(file.Get(), &ze.ctime, &ze.atime, &ze.mtime);
     return r;

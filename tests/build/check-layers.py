@@ -16,7 +16,7 @@ import sys
 # The layers, bottom first, and what each may use.
 ALLOWED = {
     "support": set(),
-    "zip": set(),
+    "zip": {"support"},
     "install": {"support", "zip"},
     "toolkit": {"support", "zip"},
     "ui": {"toolkit", "install", "support", "zip"},

@@ -2,6 +2,8 @@
 
 #include "support/Handles.h"
 
+#include <thread>
+
 namespace {
 
 bool HandleIsOpen(HANDLE h) {
@@ -56,6 +58,100 @@ TEST(KernelHandle, FailureValuesAreNeverUsable) {
     WIN32_FIND_DATAW found = {};
     CFindHandle search(FindFirstFileW(L"C:\\no-such-folder-here\\*", &found));
     EXPECT_FALSE(search);
+}
+
+TEST(KernelHandleOrInvalid, ReadsInvalidOnceClosedAndNeverClosesAFailedCreation) {
+    HANDLE raw = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(raw, nullptr);
+    CKernelHandleOrInvalid owner(raw);
+    EXPECT_TRUE(owner);
+    owner.Close();
+    EXPECT_FALSE(HandleIsOpen(raw));
+    EXPECT_EQ(owner.Get(), INVALID_HANDLE_VALUE);
+    CKernelHandleOrInvalid empty;
+    EXPECT_EQ(empty.Get(), INVALID_HANDLE_VALUE);
+    CKernelHandleOrInvalid failed(nullptr);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.Get(), nullptr);  // told apart from a closed owner
+}
+
+TEST(GdiObject, DeletesEachKindAtTheEndOfItsScopeUnlessDetached) {
+    HGDIOBJ brush = nullptr, font = nullptr, region = nullptr, kept = nullptr;
+    {
+        CGdiObject<HBRUSH> b(CreateSolidBrush(RGB(1, 2, 3)));
+        CGdiObject<HFONT> f(CreateFontW(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial"));
+        CGdiObject<HRGN> r(CreateRectRgn(0, 0, 4, 4));
+        CGdiObject<HBITMAP> bitmap(CreateBitmap(2, 2, 1, 32, nullptr));
+        brush = b.Get();
+        font = f.Get();
+        region = r.Get();
+        EXPECT_EQ(GetObjectType(brush), DWORD(OBJ_BRUSH));
+        EXPECT_EQ(GetObjectType(font), DWORD(OBJ_FONT));
+        EXPECT_EQ(GetObjectType(region), DWORD(OBJ_REGION));
+        CGdiObject<HBITMAP> moved(std::move(bitmap));
+        EXPECT_FALSE(bitmap);
+        kept = moved.Detach();
+        EXPECT_FALSE(moved);
+    }
+    EXPECT_EQ(GetObjectType(brush), 0u);
+    EXPECT_EQ(GetObjectType(font), 0u);
+    EXPECT_EQ(GetObjectType(region), 0u);
+    EXPECT_EQ(GetObjectType(kept), DWORD(OBJ_BITMAP));
+    EXPECT_TRUE(DeleteObject(kept));
+}
+
+TEST(MemoryDcHandle, DeletesTheDcWithItsOwner) {
+    HDC raw = nullptr;
+    {
+        CMemoryDcHandle dc(CreateCompatibleDC(nullptr));
+        ASSERT_TRUE(dc);
+        raw = dc.Get();
+        EXPECT_EQ(GetObjectType(raw), DWORD(OBJ_MEMDC));
+    }
+    EXPECT_EQ(GetObjectType(raw), 0u);
+}
+
+// On threads of their own, so that the test runner's apartment is not touched. CoInitialize
+// answers S_FALSE while the thread is in an apartment and S_OK once it has left it.
+HRESULT OnFreshThread(HRESULT (*probe)()) {
+    HRESULT result = E_UNEXPECTED;
+    std::thread worker([&] { result = probe(); });
+    worker.join();
+    return result;
+}
+
+TEST(ComInitialization, LeavesAtTheEndOfItsScope) {
+    EXPECT_EQ(OnFreshThread([] {
+                  {
+                      CComInitialization com;
+                      if (!com.Succeeded()) return E_FAIL;
+                      HRESULT held = CoInitialize(nullptr);
+                      CoUninitialize();
+                      if (held != S_FALSE) return E_FAIL;
+                  }
+                  HRESULT after = CoInitialize(nullptr);
+                  CoUninitialize();
+                  return after;
+              }),
+              S_OK);
+}
+
+TEST(ComInitialization, AnEarlyLeaveIsTheOnlyOne) {
+    EXPECT_EQ(OnFreshThread([] {
+                  if (FAILED(CoInitialize(nullptr))) return E_FAIL;  // held around the owner
+                  HRESULT after = E_FAIL;
+                  {
+                      CComInitialization com;  // S_FALSE: balanced all the same
+                      if (!com.Succeeded()) return E_FAIL;
+                      com.Uninitialize();
+                      com.Uninitialize();
+                  }
+                  after = CoInitialize(nullptr);  // S_FALSE: the outer apartment is still there
+                  CoUninitialize();
+                  CoUninitialize();
+                  return after;
+              }),
+              S_FALSE);
 }
 
 TEST(RegKey, PutReceivesAKeyThatIsClosedWithTheOwner) {

@@ -337,7 +337,7 @@ TEST(LayoutBuild, MissingImagesAndUnknownElementsDoNotBreakTheWindow) {
     root->SetPos({0, 0, 200, 100});
     // Painting draws what it can: the label's text still lands in the picture.
     HDC screen = GetDC(nullptr);
-    CMemoryDC mem(screen);
+    CMemoryDcHandle mem(CreateCompatibleDC(screen));
     CGdiObject<HBITMAP> bmp(CreateCompatibleBitmap(screen, 200, 100));
     ReleaseDC(nullptr, screen);
     CSelectObject sel(mem.Get(), bmp.Get());

@@ -519,6 +519,47 @@ TEST(UnzipFromMemory, CrcMismatchIsReportedNotInstalledAsGood) {
 }
 
 // The reader's own operations, as the toolkit and the extraction use them.
+// Which folders unpacking one item makes: a directory item every folder on its way, a file
+// item only the base folder itself and what lies below it. Relative base folders (taken from
+// the current directory) follow the same rules as absolute ones.
+TEST(UnzipItemToFile, FoldersMadeForDirectoryAndFileItems) {
+    struct Case {
+        const char* what;
+        bool relative;
+        const wchar_t* base;      // below the test folder
+        ZipWriterItem item;
+        ZRESULT result;
+        std::set<std::wstring> tree;  // below the test folder afterwards
+    } cases[] = {
+        {"directory item, missing parents", false, L"p\\q", DirItem("d/e/"), ZR_OK,
+         {L"p\\", L"p\\q\\", L"p\\q\\d\\", L"p\\q\\d\\e\\"}},
+        {"directory item, relative base", true, L"p\\q", DirItem("d/"), ZR_OK,
+         {L"p\\", L"p\\q\\", L"p\\q\\d\\"}},
+        {"file item, missing base", false, L"p", FileItem("d/e/f.txt", "x"), ZR_OK,
+         {L"p\\", L"p\\d\\", L"p\\d\\e\\", L"p\\d\\e\\f.txt"}},
+        {"file item, relative base", true, L"p", FileItem("d/f.txt", "x"), ZR_OK,
+         {L"p\\", L"p\\d\\", L"p\\d\\f.txt"}},
+        {"file item, base's parent missing", false, L"p\\q", FileItem("d/f.txt", "x"), ZR_NOFILE, {}},
+        {"file item, relative base's parent missing", true, L"p\\q", FileItem("f.txt", "x"), ZR_NOFILE, {}},
+    };
+    wchar_t saved[MAX_PATH] = {};
+    ASSERT_NE(0u, GetCurrentDirectoryW(MAX_PATH, saved));
+    for (const Case& c : cases) {
+        CTempFolder tmp;
+        ASSERT_TRUE(SetCurrentDirectoryW(tmp.Path().c_str()));
+        std::vector<uint8_t> archive = Pack({c.item});
+        CZipHandle zip(OpenZipFromMemory(archive.data(), uint32_t(archive.size()), nullptr));
+        ASSERT_TRUE(zip);
+        const std::wstring base = c.relative ? std::wstring(c.base) : tmp / c.base;
+        ASSERT_EQ(ZR_OK, SetZipBaseFolder(zip.Get(), base.c_str()));
+        ZIPENTRY ze;
+        ASSERT_EQ(ZR_OK, GetZipItem(zip.Get(), 0, &ze));
+        EXPECT_EQ(c.result, UnzipItemToFile(zip.Get(), 0, ze.name)) << c.what;
+        EXPECT_EQ(c.tree, ListTree(tmp.Path())) << c.what;
+        SetCurrentDirectoryW(saved);
+    }
+}
+
 TEST(ZipReader, FindsAndReadsEncryptedMembersByPath) {
     std::vector<ZipWriterItem> items = {DirItem("bk/"), FileItem("bk/bg.png", RandomData(5000, 1)),
                                         FileItem("main.xml", "<Window size=\"1,1\"/>"), DirItem("btn/"),
