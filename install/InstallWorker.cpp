@@ -97,6 +97,7 @@ void InstallThreadProc(void* /*param*/)
         return;
     }
 
+    ULONGLONG unpackedBytes = 0;
     {
         CPayloadCopy payload;
         // Without room for the copy the archive is read where the resource lies.
@@ -108,6 +109,7 @@ void InstallThreadProc(void* /*param*/)
             PostInstallFailed(window, INSTALL_ERR_UNZIP, error);
             return;
         }
+        unpackedBytes = unzip.UnpackedBytes();
     }
 
     WriteChannelSettings(folder);
@@ -127,6 +129,9 @@ void InstallThreadProc(void* /*param*/)
     if (startMenuOption) CreateStartMenuShortcuts(program, folder + L"\\unins000.exe");
 
     WriteUninstallEntry(folder, program, desktopLink);
+    ProductVersionInfo product;
+    ReadVersionBlock(instance, product);
+    WriteUninstallDetails(folder, product, unpackedBytes);
 
     PostInstallDone(window);
 }

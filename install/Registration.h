@@ -7,6 +7,7 @@
 #include <string>
 
 #include "install/DistributionTag.h"
+#include "install/VersionBlock.h"
 
 // The uninstall entry under HKEY_LOCAL_MACHINE (the process's default registry view).
 constexpr wchar_t UNINSTALL_KEY_PATH[] =
@@ -52,3 +53,11 @@ void CreateStartMenuShortcuts(const std::wstring& program, const std::wstring& u
 // looked at.
 void WriteUninstallEntry(const std::wstring& folder, const std::wstring& program,
                          const std::wstring& desktopLink);
+
+// The rest of the program-list entry, written after the values above: "DisplayVersion" and
+// "Publisher" from product (each only when it is not empty), "InstallLocation" folder,
+// "EstimatedSize" unpackedBytes in KiB rounded up, "NoModify" and "NoRepair" 1, and
+// "QuietUninstallString", the quoted uninstaller followed by " /SILENT", which deployment tools
+// run to remove the product without questions.
+void WriteUninstallDetails(const std::wstring& folder, const ProductVersionInfo& product,
+                           ULONGLONG unpackedBytes);
