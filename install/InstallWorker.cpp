@@ -94,6 +94,7 @@ void InstallThreadProc(void* /*param*/)
         return;
     }
 
+    ULONGLONG unpackedBytes = 0;
     {
         CPayloadCopy payload;
         // Without room for the copy the archive is read where the resource lies.
@@ -105,6 +106,7 @@ void InstallThreadProc(void* /*param*/)
             PostInstallFailed(window, INSTALL_ERR_UNZIP, error);
             return;
         }
+        unpackedBytes = unzip.UnpackedBytes();
     }
 
     WriteChannelSettings(folder);
@@ -124,6 +126,9 @@ void InstallThreadProc(void* /*param*/)
     if (startMenuOption) CreateStartMenuShortcuts(program, folder + L"\\" + kUninstallerExeName);
 
     WriteUninstallEntry(folder, program, desktopLink);
+    ProductVersionInfo product;
+    ReadVersionBlock(instance, product);
+    WriteUninstallDetails(folder, product, unpackedBytes);
 
     PostInstallDone(window);
 }

@@ -45,6 +45,12 @@ void WriteTextValue(const wchar_t* name, const std::wstring& text)
                   reinterpret_cast<const BYTE*>(text.c_str()), bytes);
 }
 
+void WriteNumberValue(const wchar_t* name, DWORD number)
+{
+    WriteRegValue(HKEY_LOCAL_MACHINE, kUninstallKeyPath, name, REG_DWORD,
+                  reinterpret_cast<const BYTE*>(&number), sizeof number);
+}
+
 }  // namespace
 
 bool CreateShortcut(const std::wstring& target, const std::wstring& linkPath)
@@ -143,4 +149,18 @@ void WriteUninstallEntry(const std::wstring& folder, const std::wstring& program
     WriteTextValue(L"UninstallString", folder + L"\\" + kUninstallerExeName);
     WriteTextValue(L"DisplayIcon", program);
     if (!desktopLink.empty()) WriteTextValue(L"DisplayShortcut", desktopLink);
+}
+
+void WriteUninstallDetails(const std::wstring& folder, const ProductVersionInfo& product,
+                           ULONGLONG unpackedBytes)
+{
+    if (!product.productVersion.empty()) WriteTextValue(L"DisplayVersion", product.productVersion);
+    if (!product.companyName.empty()) WriteTextValue(L"Publisher", product.companyName);
+    WriteTextValue(L"InstallLocation", folder);
+    const ULONGLONG kib = (unpackedBytes + 1023) / 1024;
+    WriteNumberValue(L"EstimatedSize", kib > MAXDWORD ? MAXDWORD : static_cast<DWORD>(kib));
+    WriteNumberValue(L"NoModify", 1);
+    WriteNumberValue(L"NoRepair", 1);
+    WriteTextValue(L"QuietUninstallString",
+                   L"\"" + folder + L"\\" + kUninstallerExeName + L"\" /SILENT");
 }

@@ -8,6 +8,7 @@
 
 #include "install/DistributionTag.h"
 #include "install/ProductNames.h"
+#include "install/VersionBlock.h"
 
 // Creates or replaces the shell link linkPath pointing at target (only the target is set).
 // Initialises COM on the calling thread and leaves it initialised. True once the link has
@@ -49,3 +50,11 @@ void CreateStartMenuShortcuts(const std::wstring& program, const std::wstring& u
 // looked at.
 void WriteUninstallEntry(const std::wstring& folder, const std::wstring& program,
                          const std::wstring& desktopLink);
+
+// The rest of the program-list entry, written after the values above: "DisplayVersion" and
+// "Publisher" from product (each only when it is not empty), "InstallLocation" folder,
+// "EstimatedSize" unpackedBytes in KiB rounded up, "NoModify" and "NoRepair" 1, and
+// "QuietUninstallString", the quoted uninstaller followed by " /SILENT", which deployment tools
+// run to remove the product without questions.
+void WriteUninstallDetails(const std::wstring& folder, const ProductVersionInfo& product,
+                           ULONGLONG unpackedBytes);

@@ -5,6 +5,7 @@
 
 bool CUnzipPackage::UnzipFromMemory(const void* data, DWORD size, const std::wstring& folder, long& error,
                                     const char* password) {
+    m_nUnpackedBytes = 0;
     if (data == nullptr || size == 0) {
         error = UNZIP_ERR_NO_DATA;
         return false;
@@ -37,6 +38,7 @@ bool CUnzipPackage::UnzipFromMemory(const void* data, DWORD size, const std::wst
             error = r;
             return false;
         }
+        m_nUnpackedBytes += static_cast<uint32_t>(ze.unc_size);
     }
     return true;
 }

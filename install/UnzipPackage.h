@@ -24,4 +24,10 @@ public:
     // alone on success). Files unpacked before a failure stay; nothing is deleted.
     bool UnzipFromMemory(const void* data, DWORD size, const std::wstring& folder, long& error,
                          const char* password = nullptr);
+
+    // What the last call unpacked: the sum of the uncompressed sizes of its items.
+    ULONGLONG UnpackedBytes() const { return m_nUnpackedBytes; }
+
+private:
+    ULONGLONG m_nUnpackedBytes = 0;
 };

@@ -5,7 +5,8 @@
 //   res-replace EXE TYPE ID DATAFILE   replace resource TYPE/ID (language 0x0804) with DATAFILE
 //   clean [FOLDER...]                  remove the product's uninstall entry, its shortcuts and
 //                                      the given install folders
-//   reg-list                           the uninstall entry's values, one "name=data" a line
+//   reg-list                           the uninstall entry's values, one "name=data<TAB>bytes<TAB>type"
+//                                      a line (REG_DWORD data in decimal)
 //   reg-set NAME DATA                  write a REG_SZ value into the uninstall entry
 //   folders                            "desktop=..." and "startmenu=..." of the current user
 //   lnk-target LINK                    the target path of a shell link
@@ -140,12 +141,22 @@ int RegList() {
         BYTE data[4096] = {};
         DWORD dataLen = sizeof data - sizeof(wchar_t);
         if (::RegEnumValueW(key, i, name, &nameLen, nullptr, &type, data, &dataLen) != ERROR_SUCCESS) break;
-        std::wstring text = type == REG_SZ ? std::wstring(reinterpret_cast<wchar_t*>(data)) : L"<not REG_SZ>";
+        std::wstring text = L"<other>";
+        const wchar_t* typeName = L"other";
+        if (type == REG_SZ) {
+            text = reinterpret_cast<wchar_t*>(data);
+            typeName = L"REG_SZ";
+        } else if (type == REG_DWORD && dataLen == sizeof(DWORD)) {
+            DWORD number = 0;
+            memcpy(&number, data, sizeof number);
+            text = std::to_wstring(number);
+            typeName = L"REG_DWORD";
+        }
         // The stored byte count shows whether the terminating NUL was written with the text.
         wchar_t size[48];
-        _snwprintf(size, 48, L"\t%lu", static_cast<unsigned long>(dataLen));
+        _snwprintf(size, 48, L"\t%lu\t", static_cast<unsigned long>(dataLen));
         size[47] = L'\0';
-        Print(std::wstring(name) + L"=" + text + size);
+        Print(std::wstring(name) + L"=" + text + size + typeName);
     }
     ::RegCloseKey(key);
     return 0;

@@ -77,10 +77,26 @@ def fresh_install(s):
         "DisplayIcon": DEFAULT_FOLDER + "\\kavro.exe",
         "DisplayShortcut": desktop_link,
     }
-    check(set(values) == set(expected), "uninstall entry values: %s" % sorted(values))
+    # What the program list and deployment tools read besides the four values above.
+    numbers = {
+        "EstimatedSize": (s.payload_unpacked_bytes() + 1023) // 1024,
+        "NoModify": 1,
+        "NoRepair": 1,
+    }
+    expected.update({
+        "DisplayVersion": s.build_setting("SETUP_VERSION"),
+        "Publisher": s.build_setting("SETUP_VERSION_COMPANY"),
+        "InstallLocation": DEFAULT_FOLDER,
+        "QuietUninstallString": '"' + DEFAULT_FOLDER + '\\unins000.exe" /SILENT',
+    })
+    check(set(values) == set(expected) | set(numbers), "uninstall entry values: %s" % sorted(values))
     for name, data in expected.items():
+        check(values[name][2] == "REG_SZ", "%s is %s, not REG_SZ" % (name, values[name][2]))
         check(values[name][0].lower() == data.lower(), "%s = %s, not %s" % (name, values[name][0], data))
         check(values[name][1] == 2 * (len(values[name][0]) + 1), name + " stored without its terminating NUL")
+    for name, number in numbers.items():
+        check(values[name][2] == "REG_DWORD", "%s is %s, not REG_DWORD" % (name, values[name][2]))
+        check(int(values[name][0]) == number, "%s = %s, not %d" % (name, values[name][0], number))
 
     s.click(MAIN, "start_exe_btn")
     rc = s.wait_exit(proc, 10)

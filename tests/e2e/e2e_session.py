@@ -248,8 +248,8 @@ class Session:
         for line in self.helper("reg-list").splitlines():
             if "=" in line:
                 name, rest = line.split("=", 1)
-                data, _, size = rest.rpartition("\t")
-                values[name] = (data, int(size))
+                data, size, kind = rest.rsplit("\t", 2)
+                values[name] = (data, int(size), kind)
         return values
 
     def shell_folders(self):
@@ -261,6 +261,19 @@ class Session:
 
     def payload_zip(self):
         return os.path.join(self.tree, "resources", "payload.zip")
+
+    def payload_unpacked_bytes(self):
+        with zipfile.ZipFile(self.payload_zip()) as z:
+            return sum(info.file_size for info in z.infolist())
+
+    def build_setting(self, name):
+        """A build setting of the tree, as its CMake cache holds it."""
+        with open(os.path.join(self.tree, "CMakeCache.txt"), encoding="utf-8") as cache:
+            for line in cache:
+                key, _, value = line.rstrip("\n").partition("=")
+                if key.split(":")[0] == name:
+                    return value
+        raise Failure("the build tree has no setting " + name)
 
     def check_payload_tree(self, folder_win, archive=None):
         """Every member of the payload archive lies in the folder with the same bytes."""

@@ -204,6 +204,15 @@ bool ReadUninstallValue(const std::wstring& name, RegistryValue& value)
            size == value.data.size();
 }
 
+bool ReadUninstallNumber(const std::wstring& name, DWORD& number)
+{
+    RegistryValue value;
+    if (!ReadUninstallValue(name, value) || value.type != REG_DWORD || value.data.size() != sizeof number)
+        return false;
+    ::CopyMemory(&number, value.data.data(), sizeof number);
+    return true;
+}
+
 DWORD CountUninstallValues()
 {
     CRegKey key;

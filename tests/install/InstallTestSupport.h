@@ -90,6 +90,8 @@ struct RegistryValue {
     std::vector<BYTE> data;
 };
 bool ReadUninstallValue(const std::wstring& name, RegistryValue& value);
+// True only for a REG_DWORD value of four bytes.
+bool ReadUninstallNumber(const std::wstring& name, DWORD& number);
 DWORD CountUninstallValues();  // (DWORD)-1 when the key is missing
 bool UninstallKeyExists();
 void DeleteUninstallKey();

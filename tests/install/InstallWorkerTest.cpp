@@ -18,6 +18,9 @@ namespace {
 // The program that carries the real payload archive; loaded here for its resources only.
 const wchar_t kPayloadCarrier[] = L"install_probe.exe";
 
+// The values after the four fixed ones, all written when the carrier has a version block.
+const DWORD kDetailValues = 7;
+
 std::wstring NoDesktop()
 {
     return std::wstring();
@@ -44,6 +47,24 @@ void ExpectTreeInstalled(const std::wstring& source, const std::wstring& install
             EXPECT_EQ(expected, actual) << testing::PrintToString(to);
         }
     } while (::FindNextFileW(find.Get(), &data));
+}
+
+// The bytes of every file below folder.
+ULONGLONG TreeBytes(const std::wstring& folder)
+{
+    ULONGLONG total = 0;
+    WIN32_FIND_DATAW data;
+    CFindHandle find(::FindFirstFileW((folder + L"\\*").c_str(), &data));
+    if (!find) return 0;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            total += TreeBytes(folder + L"\\" + name);
+        else
+            total += (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    } while (::FindNextFileW(find.Get(), &data));
+    return total;
 }
 
 std::wstring CollapseDoubledSeparators(std::wstring path)
@@ -84,6 +105,13 @@ protected:
         ASSERT_TRUE(ReadUninstallValue(name, value)) << testing::PrintToString(std::wstring(name));
         EXPECT_EQ(static_cast<DWORD>(REG_SZ), value.type) << testing::PrintToString(std::wstring(name));
         EXPECT_EQ(TextBytesWithZero(text), value.data) << testing::PrintToString(std::wstring(name));
+    }
+
+    void ExpectNumber(const wchar_t* name, DWORD number)
+    {
+        DWORD stored = 0;
+        ASSERT_TRUE(ReadUninstallNumber(name, stored)) << testing::PrintToString(std::wstring(name));
+        EXPECT_EQ(number, stored) << testing::PrintToString(std::wstring(name));
     }
 
     // Nothing of the registration exists: no settings file, link or uninstall entry.
@@ -134,11 +162,18 @@ TEST_F(InstallRun, CompleteInstallWithBothShortcuts)
     EXPECT_EQ(program, ResolveShortcut(StartMenuKavroFolder() + L"\\Kavro.lnk"));
     EXPECT_EQ(uninstaller, ResolveShortcut(StartMenuKavroFolder() + L"\\卸载Kavro.lnk"));
 
-    EXPECT_EQ(4u, CountUninstallValues());
+    EXPECT_EQ(4u + kDetailValues, CountUninstallValues());
     ExpectText(L"DisplayName", L"kavro");
     ExpectText(L"UninstallString", uninstaller);
     ExpectText(L"DisplayIcon", program);
     ExpectText(L"DisplayShortcut", desktopLink);
+    ExpectText(L"DisplayVersion", L"6.7.8.90");
+    ExpectText(L"Publisher", L"样例 Maker");
+    ExpectText(L"InstallLocation", folder);
+    ExpectNumber(L"EstimatedSize", static_cast<DWORD>((TreeBytes(PAYLOAD_TREE_DIR) + 1023) / 1024));
+    ExpectNumber(L"NoModify", 1);
+    ExpectNumber(L"NoRepair", 1);
+    ExpectText(L"QuietUninstallString", L"\"" + uninstaller + L"\" /SILENT");
 
     EXPECT_EQ(L"", ReadLogText(m_log));
 }
@@ -284,7 +319,7 @@ TEST_F(InstallRun, OptionsDecideTheShortcuts)
         EXPECT_EQ(c.desktop, FileExists(DesktopLinkPath()));
         EXPECT_EQ(c.startMenu, FileExists(StartMenuKavroFolder() + L"\\Kavro.lnk"));
         EXPECT_EQ(c.startMenu, FileExists(StartMenuKavroFolder() + L"\\卸载Kavro.lnk"));
-        EXPECT_EQ(c.desktop ? 4u : 3u, CountUninstallValues());
+        EXPECT_EQ((c.desktop ? 4u : 3u) + kDetailValues, CountUninstallValues());
         RegistryValue value;
         EXPECT_EQ(c.desktop, ReadUninstallValue(L"DisplayShortcut", value));
         ExpectText(L"UninstallString", folder + L"\\unins000.exe");
@@ -310,7 +345,7 @@ TEST_F(InstallRun, NoDesktopFolderIsLoggedAndTheInstallCompletes)
     EXPECT_FALSE(FileExists(DesktopLinkPath()));
     RegistryValue value;
     EXPECT_FALSE(ReadUninstallValue(L"DisplayShortcut", value));
-    EXPECT_EQ(3u, CountUninstallValues());
+    EXPECT_EQ(3u + kDetailValues, CountUninstallValues());
     EXPECT_EQ(folder + L"\\kavro.exe", ResolveShortcut(StartMenuKavroFolder() + L"\\Kavro.lnk"));
 }
 

@@ -105,6 +105,13 @@ protected:
         EXPECT_EQ((text.size() + 1) * 2, value.data.size());
         EXPECT_EQ(TextBytesWithZero(text), value.data);
     }
+
+    void ExpectNumber(const wchar_t* name, DWORD number)
+    {
+        DWORD stored = 0;
+        ASSERT_TRUE(ReadUninstallNumber(name, stored)) << testing::PrintToString(std::wstring(name));
+        EXPECT_EQ(number, stored) << testing::PrintToString(std::wstring(name));
+    }
 };
 
 TEST_F(UninstallEntry, ValuesAreTextWithTheirTerminatingZero)
@@ -124,6 +131,52 @@ TEST_F(UninstallEntry, NoDesktopLinkNoDisplayShortcut)
     RegistryValue value;
     EXPECT_FALSE(ReadUninstallValue(L"DisplayShortcut", value));
     ExpectText(L"DisplayIcon", L"E:\\p\\kavro.exe");
+}
+
+TEST_F(UninstallEntry, DetailsFollowWithTheirTypes)
+{
+    WriteUninstallEntry(L"E:\\产品", L"E:\\产品\\kavro.exe", L"");
+    WriteUninstallDetails(L"E:\\产品", {L"1.0.1.0", L"Kavro 公司"}, 5000);
+    EXPECT_EQ(10u, CountUninstallValues());
+    ExpectText(L"UninstallString", L"E:\\产品\\unins000.exe");
+    ExpectText(L"DisplayVersion", L"1.0.1.0");
+    ExpectText(L"Publisher", L"Kavro 公司");
+    ExpectText(L"InstallLocation", L"E:\\产品");
+    ExpectNumber(L"EstimatedSize", 5);
+    ExpectNumber(L"NoModify", 1);
+    ExpectNumber(L"NoRepair", 1);
+    ExpectText(L"QuietUninstallString", L"\"E:\\产品\\unins000.exe\" /SILENT");
+}
+
+TEST_F(UninstallEntry, NoVersionBlockNoVersionOrPublisher)
+{
+    WriteUninstallDetails(L"E:\\p", {L"", L""}, 0);
+    RegistryValue value;
+    EXPECT_FALSE(ReadUninstallValue(L"DisplayVersion", value));
+    EXPECT_FALSE(ReadUninstallValue(L"Publisher", value));
+    EXPECT_EQ(5u, CountUninstallValues());
+    ExpectNumber(L"EstimatedSize", 0);
+}
+
+struct SizeCase {
+    ULONGLONG bytes;
+    DWORD kib;
+};
+
+TEST_F(UninstallEntry, EstimatedSizeIsKibRoundedUp)
+{
+    const SizeCase cases[] = {{0, 0},
+                              {1, 1},
+                              {1024, 1},
+                              {1025, 2},
+                              {0xFFFFFFFFull, 4194304},
+                              {1024ull * 0xFFFFFFFFull, 0xFFFFFFFFu},
+                              {1024ull * 0xFFFFFFFFull + 1, 0xFFFFFFFFu}};
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        WriteUninstallDetails(L"E:\\p", {L"1.0.1.0", L"Kavro"}, c.bytes);
+        ExpectNumber(L"EstimatedSize", c.kib);
+    }
 }
 
 }  // namespace

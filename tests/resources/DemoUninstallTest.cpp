@@ -25,7 +25,7 @@ TEST_F(DemoUninstall, RemovesWhatTheInstallPutInPlaceAndKeepsTheUsersFiles) {
     MakeShortcut(L"C:\\windows\\notepad.exe", otherLink);
     const std::wstring desktopOther = m_desktop + L"\\KavroNotes.lnk";
     MakeShortcut(Path(L"notes.txt"), desktopOther);
-    SetEntryValue(L"Publisher", L"someone else's value");
+    SetEntryValue(L"Comments", L"someone else's value");
 
     EXPECT_EQ(0u, RunUninstaller());
 
@@ -38,7 +38,7 @@ TEST_F(DemoUninstall, RemovesWhatTheInstallPutInPlaceAndKeepsTheUsersFiles) {
     EXPECT_FALSE(Exists(m_desktop + L"\\" + kProductLinkName));
     EXPECT_FALSE(Exists(m_menu + L"\\" + kProductLinkName));
     EXPECT_FALSE(Exists(m_menu + L"\\" + kUninstallLinkName));
-    for (const wchar_t* value : {L"DisplayName", L"UninstallString", L"DisplayIcon", L"DisplayShortcut"}) {
+    for (const wchar_t* value : kInstallerEntryValues) {
         EXPECT_FALSE(EntryValueExists(value)) << Narrow(value);
     }
 
@@ -49,7 +49,7 @@ TEST_F(DemoUninstall, RemovesWhatTheInstallPutInPlaceAndKeepsTheUsersFiles) {
     EXPECT_TRUE(Exists(Path(L"drivers")));
     EXPECT_TRUE(Exists(otherLink));
     EXPECT_TRUE(Exists(desktopOther));
-    EXPECT_TRUE(EntryValueExists(L"Publisher"));
+    EXPECT_TRUE(EntryValueExists(L"Comments"));
     DeleteFileW(desktopOther.c_str());
 }
 

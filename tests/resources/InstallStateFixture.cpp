@@ -1,5 +1,7 @@
 #include "InstallStateFixture.h"
 
+#include "install/Registration.h"
+
 #include "ResourceAccess.h"
 #include "TestFiles.h"
 #include "Uninstaller.h"
@@ -10,6 +12,7 @@
 #include <shobjidl.h>
 
 #include <algorithm>
+#include <iterator>
 
 
 std::string Narrow(const std::wstring& w) {
@@ -71,6 +74,21 @@ bool EntryKeyExists() {
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     return true;
+}
+
+const wchar_t* const kInstallerEntryValues[11] = {
+    L"DisplayName",    L"UninstallString", L"DisplayIcon",     L"DisplayShortcut",
+    L"DisplayVersion", L"Publisher",       L"InstallLocation", L"EstimatedSize",
+    L"NoModify",       L"NoRepair",        L"QuietUninstallString"};
+
+size_t EntryValueCount() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    DWORD values = 0;
+    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                     nullptr);
+    RegCloseKey(key);
+    return values;
 }
 
 bool EntryValueExists(const wchar_t* name) {
@@ -201,10 +219,12 @@ void DemoUninstall::Register() {
     ASSERT_TRUE(CreateDirectoryW(m_menu.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     MakeShortcut(Path(kProductExeName), m_menu + L"\\" + kProductLinkName);
     MakeShortcut(Path(L"unins000.exe"), m_menu + L"\\" + kUninstallLinkName);
-    SetEntryValue(L"DisplayName", L"kavro");
-    SetEntryValue(L"UninstallString", Path(L"unins000.exe"));
-    SetEntryValue(L"DisplayIcon", Path(kProductExeName));
-    SetEntryValue(L"DisplayShortcut", desktopLink);
+    // The installer's own writers, so that every value it adds is one the uninstaller must remove.
+    WriteUninstallEntry(m_folder, Path(kProductExeName), desktopLink);
+    ProductVersionInfo product;
+    ASSERT_TRUE(ReadVersionBlock(GetModuleHandleW(nullptr), product));
+    WriteUninstallDetails(m_folder, product, 1234567);
+    ASSERT_EQ(std::size(kInstallerEntryValues), EntryValueCount());
 }
 
 

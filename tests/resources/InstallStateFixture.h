@@ -17,6 +17,9 @@ void MakeShortcut(const std::wstring& target, const std::wstring& linkPath);
 void SetEntryValue(const wchar_t* name, const std::wstring& data);
 bool EntryKeyExists();
 bool EntryValueExists(const wchar_t* name);
+size_t EntryValueCount();  // 0 when the entry is missing
+// Every value that an install with a desktop shortcut writes into the uninstall entry.
+extern const wchar_t* const kInstallerEntryValues[11];
 bool PendingRemoval(const std::wstring& path);
 
 // The ownership of the install state: SetUp unpacks, TearDown removes everything again.

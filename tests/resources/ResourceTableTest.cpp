@@ -3,6 +3,7 @@
 #include "PngCheck.h"
 #include "ResourceAccess.h"
 #include "ResourceSettings.h"
+#include "install/VersionBlock.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -226,6 +227,42 @@ TEST_F(VersionBlock, OneChineseStringTableAndItsTranslation) {
         std::wstring value = String(key);
         EXPECT_FALSE(value.empty() || value == L"<missing>") << Narrow(key);
     }
+}
+
+// The installer reads its own block without the system's version library; it must see what
+// the system sees, and nothing at all in a damaged block.
+TEST_F(VersionBlock, InstallersOwnReaderAgreesWithTheSystem) {
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT len = 0;
+    ASSERT_TRUE(VerQueryValueW(m_block.data(), L"\\", reinterpret_cast<void**>(&fixed), &len));
+    const std::wstring expectedVersion = std::to_wstring(HIWORD(fixed->dwProductVersionMS)) + L"." +
+                                         std::to_wstring(LOWORD(fixed->dwProductVersionMS)) + L"." +
+                                         std::to_wstring(HIWORD(fixed->dwProductVersionLS)) + L"." +
+                                         std::to_wstring(LOWORD(fixed->dwProductVersionLS));
+
+    ProductVersionInfo info;
+    ASSERT_TRUE(ReadVersionBlock(GetModuleHandleW(nullptr), info));
+    EXPECT_EQ(expectedVersion, info.productVersion);
+    EXPECT_EQ(String(L"CompanyName"), info.companyName);
+    EXPECT_EQ(EXPECTED_COMPANY_NAME, info.companyName);
+
+    std::vector<unsigned char> bytes = ResourceBytes(RT_VERSION, MAKEINTRESOURCEW(1), kLangChinesePrc);
+    ASSERT_FALSE(bytes.empty());
+    ProductVersionInfo parsed;
+    ASSERT_TRUE(ParseVersionBlock(bytes.data(), bytes.size(), parsed));
+    EXPECT_EQ(info.productVersion, parsed.productVersion);
+    EXPECT_EQ(info.companyName, parsed.companyName);
+
+    // Every cut-off copy is refused, each in a buffer of its own size so that a read past the
+    // end would land outside it.
+    for (size_t size = 0; size < bytes.size(); ++size) {
+        std::vector<unsigned char> cut(bytes.begin(), bytes.begin() + size);
+        ProductVersionInfo none;
+        EXPECT_FALSE(ParseVersionBlock(cut.data(), cut.size(), none)) << size;
+    }
+    std::vector<unsigned char> wrongSignature = bytes;
+    wrongSignature[40] ^= 0xFF;  // inside the fixed part's signature
+    EXPECT_FALSE(ParseVersionBlock(wrongSignature.data(), wrongSignature.size(), parsed));
 }
 
 TEST(Manifest, AsksForAdministratorAndCommonControlsOfThisArchitecture) {
