@@ -1,4 +1,6 @@
 #include "ScreenCapture.h"
+
+#include "MessagePump.h"
 #include <objbase.h>
 #include <wincodec.h>
 #include <cstdio>
@@ -175,5 +177,15 @@ bool CaptureXServer(const RECT& r, CScreenImage& image, const std::string& unixD
             return ReadPpm(bytes, image) && image.width == w && image.height == h;
         ::Sleep(50);
     }
+    return false;
+}
+
+bool CaptureXServerUntil(const RECT& r, CScreenImage& image, const std::string& unixDir, const std::string& name,
+                         const std::function<bool(const CScreenImage&)>& matches, DWORD timeoutMs) {
+    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
+    do {
+        PumpFor(50);
+        if (CaptureXServer(r, image, unixDir, name) && matches(image)) return true;
+    } while (::GetTickCount64() < end);
     return false;
 }

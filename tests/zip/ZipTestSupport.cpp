@@ -1,7 +1,11 @@
 #include "ZipTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstring>
+
+#include "UnzipPackage.h"
 
 CTempFolder::CTempFolder() {
     static std::atomic<int> counter{0};
@@ -127,4 +131,19 @@ std::vector<uint8_t> Pack(const std::vector<ZipWriterItem>& items) {
     CZipWriter writer;
     for (const auto& item : items) writer.Add(item);
     return writer.Finish();
+}
+
+Outcome Unzip(const std::vector<uint8_t>& archive, const std::wstring& folder, const char* password) {
+    CUnzipPackage unzip;
+    long error = -1;
+    bool ok = unzip.UnzipFromMemory(archive.data(), DWORD(archive.size()), folder, error, password);
+    return {ok, error};
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+std::vector<uint8_t> FileBytes(const std::wstring& path) {
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(ReadFileBytes(path, out)) << "cannot read " << testing::PrintToString(path);
+    return out;
 }

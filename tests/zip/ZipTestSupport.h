@@ -43,3 +43,14 @@ ZipWriterItem FileItem(const std::string& name, const std::vector<uint8_t>& data
 ZipWriterItem FileItem(const std::string& name, const std::string& text);
 ZipWriterItem DirItem(const std::string& name);
 std::vector<uint8_t> Pack(const std::vector<ZipWriterItem>& items);
+
+// What the installer's extraction made of an archive: its result and its error number
+// (left at -1 on success).
+struct Outcome {
+    bool ok;
+    long error;
+};
+Outcome Unzip(const std::vector<uint8_t>& archive, const std::wstring& folder, const char* password = nullptr);
+std::vector<uint8_t> Bytes(const std::string& s);
+// A file's bytes; a file that cannot be read fails the test.
+std::vector<uint8_t> FileBytes(const std::wstring& path);

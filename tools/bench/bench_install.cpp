@@ -321,7 +321,7 @@ int wmain(int argc, wchar_t** argv) {
     bench::Figure("write_floor_ms", writeMs);
     bench::Figure("inflate_floor_ms", inflateMs);
     bench::Figure("inflate_crc_floor_ms", inflateCrcMs);
-    bench::Figure("unzip_share", installMs > 0 ? unzipMs / installMs : 0.0);
-    bench::Figure("unzip_to_inflate_crc_plus_write", unzipMs / (inflateCrcMs + writeMs));
+    bench::Figure("unzip_share", bench::Ratio(unzipMs, installMs));
+    bench::Figure("unzip_to_inflate_crc_plus_write", bench::Ratio(unzipMs, inflateCrcMs + writeMs));
     return 0;
 }
