@@ -57,11 +57,14 @@ wine_prefix_create() {
 wine_loader() {
   _wl="$_wb/wine/loader"
   mkdir -p "$_wl"
-  # Tests run in parallel and each sources this: replace a link only when it points elsewhere,
-  # through a rename, so that no process ever finds the name missing.
+  # A script, not a link: Wine starts further processes by exec'ing its own argv[0], which
+  # must then be a full path (wineboot starts "wine-stable" from PATH). Tests run in parallel
+  # and each sources this: the script is replaced only when it differs, through a rename, so
+  # that no process ever finds the name missing.
+  _body="$(printf '#!/bin/sh\nexec %s "$@"\n' "$1")"
   for _n in wine wine-stable; do
-    [ "$(readlink "$_wl/$_n" 2>/dev/null)" = "$1" ] && continue
-    ln -sfn "$1" "$_wl/$_n.$$" && mv -fT "$_wl/$_n.$$" "$_wl/$_n"
+    [ "$(cat "$_wl/$_n" 2>/dev/null)" = "$_body" ] && continue
+    printf '%s\n' "$_body" > "$_wl/$_n.$$" && chmod 755 "$_wl/$_n.$$" && mv -fT "$_wl/$_n.$$" "$_wl/$_n"
   done
   export WINELOADER="$1"
   case ":$PATH:" in *":$_wl:"*) ;; *) export PATH="$_wl:$PATH" ;; esac

@@ -82,10 +82,6 @@ std::wstring CopyProgram(const wchar_t* program, const std::wstring& folder,
     return target;
 }
 
-bool Exists(const std::wstring& path) {
-    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 void WriteBytes(const std::wstring& path, size_t size) {
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -126,7 +122,8 @@ TEST_F(SetupProgram, WithoutItsSkinItEndsAtOnceWithZeroAndResetsTheLog) {
         size_t size;  // of the log left by an earlier run
     } cases[] = {{"empty log", 0}, {"oversized log", 1024 * 1024 + 2}};
     for (const auto& c : cases) {
-        const std::wstring folder = MakeTempFolder(L"noskin");
+        CTempFolder folderTemp(L"noskin");
+        const std::wstring folder = folderTemp.Path();
         const std::wstring program = CopyProgram(L"setup_noskin.exe", folder);
         WriteBytes(folder + L"\\log.txt", c.size);
         CChildProcess setup;
@@ -139,24 +136,26 @@ TEST_F(SetupProgram, WithoutItsSkinItEndsAtOnceWithZeroAndResetsTheLog) {
         }, 30000);
         EXPECT_EQ(code, 0u) << c.what;
         EXPECT_FALSE(sawWindow) << c.what;
-        EXPECT_FALSE(Exists(folder + L"\\log.txt")) << c.what << ": the old log is gone, none written";
+        EXPECT_FALSE(FileExists(folder + L"\\log.txt")) << c.what << ": the old log is gone, none written";
     }
 }
 
 TEST_F(SetupProgram, AKeptLogWithinItsLimitStays) {
-    const std::wstring folder = MakeTempFolder(L"keeplog");
+    CTempFolder folderTemp(L"keeplog");
+    const std::wstring folder = folderTemp.Path();
     const std::wstring program = CopyProgram(L"setup_noskin.exe", folder);
     WriteBytes(folder + L"\\log.txt", 4096);
     CChildProcess setup;
     ASSERT_TRUE(setup.Start(program));
     EXPECT_EQ(setup.Wait(30000), 0u);
-    EXPECT_TRUE(Exists(folder + L"\\log.txt"));
+    EXPECT_TRUE(FileExists(folder + L"\\log.txt"));
 }
 
 // A second start hands over to the first copy: it shows the first window again (also when it
 // was hidden by a system close or minimised), in front but not topmost, and ends with 0.
 TEST_F(SetupProgram, ASecondStartBringsTheFirstWindowBackAndEnds) {
-    const std::wstring folder = MakeTempFolder(L"handover");
+    CTempFolder folderTemp(L"handover");
+    const std::wstring folder = folderTemp.Path();
     const std::wstring program = CopyProgram(L"setup.exe", folder);
     CChildProcess first;
     ASSERT_TRUE(first.Start(program));
@@ -190,7 +189,8 @@ TEST_F(SetupProgram, ASecondStartBringsTheFirstWindowBackAndEnds) {
 }
 
 TEST_F(SetupProgram, RefusingToRunFromFavoritesEndsWithZero) {
-    const std::wstring base = MakeTempFolder(L"fav");
+    CTempFolder baseTemp(L"fav");
+    const std::wstring base = baseTemp.Path();
     const std::wstring folder = base + L"\\Favorites";
     ::CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring program = CopyProgram(L"setup.exe", folder);
@@ -206,7 +206,8 @@ TEST_F(SetupProgram, RefusingToRunFromFavoritesEndsWithZero) {
 
 // A whole install of the built-in payload, then the finished page's close.
 TEST_F(SetupProgram, InstallsThePayloadAndFinishes) {
-    const std::wstring folder = MakeTempFolder(L"whole");
+    CTempFolder folderTemp(L"whole");
+    const std::wstring folder = folderTemp.Path();
     const std::wstring program = CopyProgram(L"setup.exe", folder);
     const std::wstring target = folder + L"\\product";
     CChildProcess setup;
@@ -217,19 +218,19 @@ TEST_F(SetupProgram, InstallsThePayloadAndFinishes) {
     ASSERT_TRUE(ClickControl(main, L"start_install_btn"));
     ASSERT_TRUE(WaitUntil([&] { return (ControlState(main, L"start_exe_btn") & CONTROL_STATE_VISIBLE) != 0; },
                           60000));
-    EXPECT_TRUE(Exists(target + L"\\kavro.exe"));
-    EXPECT_TRUE(Exists(target + L"\\unins000.exe"));
-    EXPECT_TRUE(Exists(target + L"\\channel.ini"));
+    EXPECT_TRUE(FileExists(target + L"\\kavro.exe"));
+    EXPECT_TRUE(FileExists(target + L"\\unins000.exe"));
+    EXPECT_TRUE(FileExists(target + L"\\channel.ini"));
     ::Sleep(300);
     SaveScreenshot("setup_exe_finished");
     ASSERT_TRUE(ClickControl(main, L"close_btn"));
     EXPECT_EQ(setup.Wait(15000), 0u) << "the finished page closes without a question";
-    EXPECT_FALSE(Exists(folder + L"\\log.txt") && ReadUtf16File(folder + L"\\log.txt").find(L"安装失败") != std::wstring::npos);
+    EXPECT_FALSE(FileExists(folder + L"\\log.txt") && ReadUtf16File(folder + L"\\log.txt").find(L"安装失败") != std::wstring::npos);
 }
 
 // Starts setup_big.exe in a fresh folder and the install into it; the main window, or null.
-HWND StartBigInstall(CChildProcess& setup, std::wstring& target) {
-    const std::wstring folder = MakeTempFolder(L"big");
+HWND StartBigInstall(const CTempFolder& temp, CChildProcess& setup, std::wstring& target) {
+    const std::wstring folder = temp.Path();
     const std::wstring program = CopyProgram(L"setup_big.exe", folder);
     target = folder + L"\\product";
     if (!setup.Start(program)) return nullptr;
@@ -263,9 +264,10 @@ size_t CountFiles(const std::wstring& folder) {
 TEST_F(SetupProgram, ClosingDuringAnInstallEndsTheProcessWithZero) {
     size_t total = 0;
     {
+        CTempFolder temp(L"big");
         CChildProcess setup;
         std::wstring target;
-        const HWND main = StartBigInstall(setup, target);
+        const HWND main = StartBigInstall(temp, setup, target);
         ASSERT_NE(main, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return (ControlState(main, L"start_exe_btn") & CONTROL_STATE_VISIBLE) != 0; },
                               120000));
@@ -278,9 +280,10 @@ TEST_F(SetupProgram, ClosingDuringAnInstallEndsTheProcessWithZero) {
     for (const size_t permille : {1, 100, 250, 500}) {
         SCOPED_TRACE(testing::Message() << permille / 10.0 << "% of the files");
         const size_t files = (total * permille + 999) / 1000;
+        CTempFolder temp(L"big");
         CChildProcess setup;
         std::wstring target;
-        const HWND main = StartBigInstall(setup, target);
+        const HWND main = StartBigInstall(temp, setup, target);
         ASSERT_NE(main, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return CountFiles(target) >= files; }, 120000));
         ASSERT_TRUE(ClickControl(main, L"close_btn"));

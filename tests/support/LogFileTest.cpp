@@ -9,9 +9,7 @@
 #include "support/LogFile.h"
 
 using testsupport::ChildProcess;
-using testsupport::FileExists;
 using testsupport::ReadBytes;
-using testsupport::ScratchDir;
 using testsupport::WriteBytes;
 
 namespace {
@@ -97,7 +95,7 @@ std::wstring CheckTimeHead(const std::wstring& record, const SYSTEMTIME& before,
 
 class LogFileTest : public ::testing::Test {
 protected:
-    ScratchDir dir;
+    CTempFolder dir;
     std::wstring path = dir / L"log.txt";
     CWriteLogFile log;
 

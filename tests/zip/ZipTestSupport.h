@@ -1,5 +1,4 @@
-// Real folders and files for the extraction tests: a fresh folder per test under the temp
-// folder, removed afterwards (read-only files included).
+// Archives made in the test and what the extraction made of them on disk.
 #pragma once
 #include "TestFiles.h"
 
@@ -12,25 +11,9 @@
 
 #include "ZipWriter.h"
 
-class CTempFolder {
-public:
-    CTempFolder();
-    ~CTempFolder();
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-    const std::wstring& Path() const { return m_strPath; }
-    std::wstring operator/(const std::wstring& rel) const { return m_strPath + L"\\" + rel; }
-
-private:
-    std::wstring m_strPath;
-};
-
-
 // Every file and folder below root, relative, with "\" separators; folders end with "\".
 std::set<std::wstring> ListTree(const std::wstring& root);
 
-bool ReadFileBytes(const std::wstring& path, std::vector<uint8_t>& out);
-bool FileExists(const std::wstring& path);
 uint64_t FileTimeValue(const FILETIME& ft);
 // Creation, access and modification time of a file.
 bool GetTimes(const std::wstring& path, uint64_t& create, uint64_t& access, uint64_t& modify);

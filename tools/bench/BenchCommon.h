@@ -1,6 +1,6 @@
 // Small helpers shared by the installer's measurement programs: a monotonic clock in
-// milliseconds, the median of a series, a process's memory figures, file reading and the
-// removal of a folder tree between runs.
+// milliseconds, the median of a series, a process's memory figures and the figures' output.
+// Files and folders come from the tests' own helpers (TestFiles.h).
 #pragma once
 
 #include <windows.h>
@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "TestFiles.h"
 
 namespace bench {
 
@@ -83,49 +85,6 @@ inline MemoryFigures QueryMemory(HANDLE process) {
         m.privateBytes = pmc.PrivateUsage;
     }
     return m;
-}
-
-inline bool ReadWholeFile(const std::wstring& path, std::vector<unsigned char>& out) {
-    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size;
-    bool ok = ::GetFileSizeEx(h, &size) && size.QuadPart < 0x7FFFFFFF;
-    if (ok) {
-        out.resize(static_cast<size_t>(size.QuadPart));
-        DWORD done = 0;
-        ok = out.empty() || (::ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &done,
-                                        nullptr) &&
-                             done == out.size());
-    }
-    ::CloseHandle(h);
-    return ok;
-}
-
-// Removes a folder and everything below it. A missing folder counts as removed.
-inline bool RemoveTree(const std::wstring& folder) {
-    const DWORD attr = ::GetFileAttributesW(folder.c_str());
-    if (attr == INVALID_FILE_ATTRIBUTES) return true;
-    if (!(attr & FILE_ATTRIBUTE_DIRECTORY)) {
-        ::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-        return ::DeleteFileW(folder.c_str()) != FALSE;
-    }
-    WIN32_FIND_DATAW fd;
-    HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") continue;
-            RemoveTree(folder + L"\\" + name);
-        } while (::FindNextFileW(find, &fd));
-        ::FindClose(find);
-    }
-    return ::RemoveDirectoryW(folder.c_str()) != FALSE;
-}
-
-inline bool FileExists(const std::wstring& path) {
-    const DWORD attr = ::GetFileAttributesW(path.c_str());
-    return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // Prints one "name: value" line, the format every figure of the benchmark uses. A figure is

@@ -336,7 +336,7 @@ int RunInstall(const std::wstring& folder, const std::wstring& exe) {
                      failed ? "failed (a message box showed)" : "did not finish in time");
         return 1;
     }
-    if (!bench::FileExists(folder + L"\\kavro.exe") || !bench::FileExists(folder + L"\\channel.ini")) {
+    if (!FileExists(folder + L"\\kavro.exe") || !FileExists(folder + L"\\channel.ini")) {
         std::fprintf(stderr, "bench-launch: the finished page showed but nothing was installed\n");
         return 1;
     }
