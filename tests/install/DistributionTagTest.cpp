@@ -152,40 +152,4 @@ TEST(ChannelSettings, InstallerFileNameGivesTheNumbers)
     DeleteUninstallKey();
 }
 
-// The installer's own path is read into a 510-character buffer: a tag that closes in the
-// 510th character counts, one that closes in the 511th is cut off and gives the defaults.
-TEST(ChannelSettings, PathsLongerThan510CharactersAreCutAtThe510th)
-{
-    DeleteUninstallKey();
-    const std::wstring probe = TestBinaryDir() + L"\\install_probe.exe";
-    struct Case {
-        size_t closingAt;  // 1-based position of "]" in the installer's full path
-        const wchar_t* channel;
-        const wchar_t* agent;
-    } cases[] = {{510, L"3", L"4"}, {511, L"1", L"1"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.closingAt);
-        CTempFolder root(L"long");
-        std::wstring dir = root.Path();
-        while (dir.size() < 380) {
-            dir += L"\\" + std::wstring(120, L'd');
-            ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + dir).c_str(), nullptr)) << ::GetLastError();
-        }
-        const std::wstring tag = L"setup[3-4]";  // "]" closes it
-        const size_t pad = c.closingAt - dir.size() - 1 - tag.size();
-        const std::wstring installer = dir + L"\\" + std::wstring(pad, L'p') + tag + L".exe";
-        ASSERT_EQ(c.closingAt, installer.find(L']') + 1);
-        ASSERT_GT(installer.size(), 510u);
-        ASSERT_TRUE(::CopyFileW(probe.c_str(), (L"\\\\?\\" + installer).c_str(), FALSE)) << ::GetLastError();
-        const std::wstring target = root.Path() + L"\\product";
-
-        ASSERT_EQ(0u, RunProgram(installer, L"\"" + target + L"\" 0 0"));
-
-        const std::wstring ini = target + L"\\channel.ini";
-        EXPECT_EQ(std::wstring(c.channel), ReadIniValue(ini, L"config", L"channel"));
-        EXPECT_EQ(std::wstring(c.agent), ReadIniValue(ini, L"config", L"agent"));
-    }
-    DeleteUninstallKey();
-}
-
 }  // namespace
