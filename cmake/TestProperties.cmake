@@ -7,9 +7,9 @@
 #
 # The target's gtest_discover_tests must keep its default TEST_LIST (<target>_TESTS).
 function(discovered_test_properties target)
-  cmake_parse_arguments(ARG "" "" "LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LABELS;RESOURCE_LOCK;ENVIRONMENT" ${ARGN})
   set(props "")
-  foreach(key LABELS RESOURCE_LOCK)
+  foreach(key LABELS RESOURCE_LOCK ENVIRONMENT)
     if(ARG_${key})
       string(APPEND props " ${key} \"${ARG_${key}}\"")
     endif()

@@ -16,10 +16,10 @@
 
 _bench_winpath() { printf 'Z:%s' "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")" | tr / '\\'; }
 
-# _bench_pick FILE KEY: the value of "KEY: value" in FILE.
-_bench_pick() { tr -d '\r' < "$1" | awk -v k="$2:" '$1 == k { print $2; exit }'; }
-
-_bench_ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+# Every figure goes through bench_figure / bench_ratio (scripts/lib/bench-figures.sh): a value
+# that was not measured ends the run instead of being printed.
+# _bench_fig NAME FILE KEY: the figure KEY of a bench program's output FILE, as NAME.
+_bench_fig() { bench_figure "$1" "$(bench_pick "$2" "$3")"; }
 
 # _bench_payload WORK MB: a deterministic payload folder of 36 files in 4 folders (40 entries, as
 # the product's), whose archive, packed by the installer's own packer, is about MB megabytes
@@ -64,30 +64,32 @@ bench_installer() {
   _bench_run "$_work/start-setup" "$_bin/bench-launch.exe" startup "$_sruns" --edit-text "$(_bench_winpath "$_setup")"
   _bench_run "$_work/start-floor" "$_bin/bench-launch.exe" startup "$_sruns" "$(_bench_winpath "$_bin/bench-floor.exe")" $_size
   _bench_run "$_work/start-floorlib" "$_bin/bench-launch.exe" startup "$_sruns" "$(_bench_winpath "$_bin/bench-floor.exe")" $_size --with-libraries
-  _s="$(_bench_pick "$_work/start-setup" median_ms)"
-  _f="$(_bench_pick "$_work/start-floor" median_ms)"
-  _fl="$(_bench_pick "$_work/start-floorlib" median_ms)"
+  _s="$(bench_pick "$_work/start-setup" median_ms)"
+  _f="$(bench_pick "$_work/start-floor" median_ms)"
+  _fl="$(bench_pick "$_work/start-floorlib" median_ms)"
   echo "startup_runs: $_sruns (median, after one uncounted start)"
-  echo "startup_setup_ms: $_s"
-  echo "startup_setup_min_ms: $(_bench_pick "$_work/start-setup" min_ms)"
-  echo "startup_setup_max_ms: $(_bench_pick "$_work/start-setup" max_ms)"
-  echo "startup_setup_window_exists_ms: $(_bench_pick "$_work/start-setup" window_exists_median_ms)"
-  echo "startup_setup_window_to_windowinit_ms: $(_bench_pick "$_work/start-setup" window_to_ready_median_ms)"
-  echo "startup_floor_ms: $_f"
-  echo "startup_floor_window_exists_ms: $(_bench_pick "$_work/start-floor" window_exists_median_ms)"
-  echo "startup_floor_with_libraries_ms: $_fl"
-  echo "startup_floor_with_libraries_window_exists_ms: $(_bench_pick "$_work/start-floorlib" window_exists_median_ms)"
-  echo "startup_ratio_to_floor: $(_bench_ratio "$_s" "$_f")"
-  echo "startup_ratio_to_floor_with_libraries: $(_bench_ratio "$_s" "$_fl")"
+  bench_figure startup_setup_ms "$_s"
+  _bench_fig "startup_setup_min_ms" "$_work/start-setup" min_ms
+  _bench_fig "startup_setup_max_ms" "$_work/start-setup" max_ms
+  _bench_fig "startup_setup_window_exists_ms" "$_work/start-setup" window_exists_median_ms
+  _bench_fig "startup_setup_window_to_windowinit_ms" "$_work/start-setup" window_to_ready_median_ms
+  bench_figure startup_floor_ms "$_f"
+  _bench_fig "startup_floor_window_exists_ms" "$_work/start-floor" window_exists_median_ms
+  bench_figure startup_floor_with_libraries_ms "$_fl"
+  _bench_fig "startup_floor_with_libraries_window_exists_ms" "$_work/start-floorlib" window_exists_median_ms
+  bench_ratio "startup_ratio_to_floor" "$_s" "$_f"
+  bench_ratio "startup_ratio_to_floor_with_libraries" "$_s" "$_fl"
   # Where it goes: the pieces of the start-up, each cold in a fresh process; medians of 5.
   _i=0
   while [ "$_i" -lt 5 ]; do
-    wine "$_bin/bench-startup-parts.exe" "$(_bench_winpath "$_setup")" | tr -d '\r' >> "$_work/parts"
+    _bench_run "$_work/parts.$_i" "$_bin/bench-startup-parts.exe" "$(_bench_winpath "$_setup")"
+    tr -d '\r' < "$_work/parts.$_i" | grep ': ' >> "$_work/parts"
     _i=$((_i + 1))
   done
   awk -F': ' '{ v[$1] = v[$1] " " $2 } END { for (k in v) { n = split(v[k], a, " "); \
       for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t } \
-      print "startup_part_" k ": " a[int((n + 1) / 2)] } }' "$_work/parts" | sort
+      print "startup_part_" k " " a[int((n + 1) / 2)] } }' "$_work/parts" | sort > "$_work/parts.median"
+  while read -r _k _v; do bench_figure "$_k" "$_v"; done < "$_work/parts.median"
 
   # ---- install: the engine on the default payload and on the 8 MB one
   _p8="$(_bench_payload "$_work" 8)"
@@ -97,17 +99,17 @@ bench_installer() {
   echo "install_runs: $_runs (median)"
   for _v in default:engine-default 8mb:engine-8; do
     _n="${_v%%:*}"; _f="$_work/${_v##*:}"
-    echo "install_${_n}_payload_bytes: $(_bench_pick "$_f" payload_bytes)"
-    echo "install_${_n}_entries: $(_bench_pick "$_f" payload_entries)"
-    echo "install_${_n}_unpacked_bytes: $(_bench_pick "$_f" unpacked_bytes)"
-    echo "install_${_n}_ms: $(_bench_pick "$_f" install_ms)"
-    echo "install_${_n}_payload_copy_ms: $(_bench_pick "$_f" payload_copy_ms)"
-    echo "install_${_n}_unzip_ms: $(_bench_pick "$_f" unzip_ms)"
-    echo "install_${_n}_unzip_share: $(_bench_pick "$_f" unzip_share)"
-    echo "install_${_n}_inflate_floor_ms: $(_bench_pick "$_f" inflate_floor_ms)"
-    echo "install_${_n}_inflate_crc_floor_ms: $(_bench_pick "$_f" inflate_crc_floor_ms)"
-    echo "install_${_n}_write_floor_ms: $(_bench_pick "$_f" write_floor_ms)"
-    echo "install_${_n}_unzip_to_inflate_crc_plus_write: $(_bench_pick "$_f" unzip_to_inflate_crc_plus_write)"
+    _bench_fig "install_${_n}_payload_bytes" "$_f" payload_bytes
+    _bench_fig "install_${_n}_entries" "$_f" payload_entries
+    _bench_fig "install_${_n}_unpacked_bytes" "$_f" unpacked_bytes
+    _bench_fig "install_${_n}_ms" "$_f" install_ms
+    _bench_fig "install_${_n}_payload_copy_ms" "$_f" payload_copy_ms
+    _bench_fig "install_${_n}_unzip_ms" "$_f" unzip_ms
+    _bench_fig "install_${_n}_unzip_share" "$_f" unzip_share
+    _bench_fig "install_${_n}_inflate_floor_ms" "$_f" inflate_floor_ms
+    _bench_fig "install_${_n}_inflate_crc_floor_ms" "$_f" inflate_crc_floor_ms
+    _bench_fig "install_${_n}_write_floor_ms" "$_f" write_floor_ms
+    _bench_fig "install_${_n}_unzip_to_inflate_crc_plus_write" "$_f" unzip_to_inflate_crc_plus_write
   done
 
   # ---- size of the deliverable (i686)
@@ -119,17 +121,17 @@ bench_installer() {
   _bench_variant "$_exe32" "$_work/minimal.zip" "$_work/setup32-minimal.exe"
   _e="$(stat -c %s "$_exe32")"; _k="$(stat -c %s "$_skin")"; _p="$(stat -c %s "$_pay")"
   _em="$(stat -c %s "$_work/setup32-minimal.exe")"; _m="$(stat -c %s "$_work/minimal.zip")"
-  echo "size_setup_exe_i686_bytes: $_e"
-  echo "size_skin_zip_bytes: $_k"
-  echo "size_payload_zip_bytes: $_p"
-  echo "size_engine_bytes: $(( _e - _k - _p ))"
-  echo "size_engine_to_archives: $(_bench_ratio "$(( _e - _k - _p ))" "$(( _k + _p ))")"
-  echo "size_setup_exe_i686_minimal_payload_bytes: $_em"
-  echo "size_minimal_payload_zip_bytes: $_m"
-  echo "size_engine_minimal_payload_bytes: $(( _em - _k - _m ))"
+  bench_figure size_setup_exe_i686_bytes "$_e"
+  bench_figure size_skin_zip_bytes "$_k"
+  bench_figure size_payload_zip_bytes "$_p"
+  bench_figure size_engine_bytes "$(( _e - _k - _p ))"
+  bench_ratio "size_engine_to_archives" "$(( _e - _k - _p ))" "$(( _k + _p ))"
+  bench_figure size_setup_exe_i686_minimal_payload_bytes "$_em"
+  bench_figure size_minimal_payload_zip_bytes "$_m"
+  bench_figure size_engine_minimal_payload_bytes "$(( _em - _k - _m ))"
 
   # ---- memory and growth: setup.exe driven through its window, payloads of growing size
-  echo "memory_setup_page_rest_kb: $(_bench_pick "$_work/start-setup" rest_working_set_kb)"
+  _bench_fig "memory_setup_page_rest_kb" "$_work/start-setup" rest_working_set_kb
   _first=""; _last=""
   for _mb in ${SCALE_MB:-8 64 256}; do
     _zip="$(_bench_payload "$_work" "$_mb")"
@@ -138,27 +140,29 @@ bench_installer() {
     _bench_run "$_work/ui-$_mb" "$_bin/bench-launch.exe" install "C:\\bench-ui-$_mb" "$(_bench_winpath "$_exe")"
     _bench_run "$_work/engine-scale-$_mb" "$_bin/bench-install.exe" "$(_bench_winpath "$_exe")" 'C:\bench-engine' "$_runs"
     rm -rf "$WINEPREFIX/drive_c/bench-ui-$_mb" "$WINEPREFIX/drive_c/bench-engine"
-    _rest="$(_bench_pick "$_work/ui-$_mb" rest_working_set_kb)"
-    _peak="$(_bench_pick "$_work/ui-$_mb" peak_working_set_kb)"
+    _rest="$(bench_pick "$_work/ui-$_mb" rest_working_set_kb)"
+    _peak="$(bench_pick "$_work/ui-$_mb" peak_working_set_kb)"
+    bench_check "scale_${_mb}mb_rest_working_set_kb" "$_rest"
+    bench_check "scale_${_mb}mb_peak_working_set_kb" "$_peak"
     _zb="$(stat -c %s "$_zip")"
     if [ -z "$_first" ]; then
       _first="$_mb"; _peak0="$_peak"; _zb0="$_zb"
-      echo "memory_setup_page_rest_${_mb}mb_kb: $_rest"
-      echo "memory_install_${_mb}mb_peak_kb: $_peak"
+      bench_figure "memory_setup_page_rest_${_mb}mb_kb" "$_rest"
+      bench_figure "memory_install_${_mb}mb_peak_kb" "$_peak"
     fi
     _last="$_mb"
-    echo "scale_${_mb}mb_payload_bytes: $_zb"
-    echo "scale_${_mb}mb_unpacked_bytes: $(_bench_pick "$_work/engine-scale-$_mb" unpacked_bytes)"
-    echo "scale_${_mb}mb_install_engine_ms: $(_bench_pick "$_work/engine-scale-$_mb" install_ms)"
-    echo "scale_${_mb}mb_unzip_ms: $(_bench_pick "$_work/engine-scale-$_mb" unzip_ms)"
-    echo "scale_${_mb}mb_install_window_ms: $(_bench_pick "$_work/ui-$_mb" install_ms)"
-    echo "scale_${_mb}mb_rest_working_set_kb: $_rest"
-    echo "scale_${_mb}mb_peak_working_set_kb: $_peak"
-    echo "scale_${_mb}mb_peak_over_rest_per_payload_byte: $(_bench_ratio "$(( (_peak - _rest) * 1024 ))" "$_zb")"
+    bench_figure "scale_${_mb}mb_payload_bytes" "$_zb"
+    _bench_fig "scale_${_mb}mb_unpacked_bytes" "$_work/engine-scale-$_mb" unpacked_bytes
+    _bench_fig "scale_${_mb}mb_install_engine_ms" "$_work/engine-scale-$_mb" install_ms
+    _bench_fig "scale_${_mb}mb_unzip_ms" "$_work/engine-scale-$_mb" unzip_ms
+    _bench_fig "scale_${_mb}mb_install_window_ms" "$_work/ui-$_mb" install_ms
+    bench_figure "scale_${_mb}mb_rest_working_set_kb" "$_rest"
+    bench_figure "scale_${_mb}mb_peak_working_set_kb" "$_peak"
+    bench_ratio "scale_${_mb}mb_peak_over_rest_per_payload_byte" "$(( (_peak - _rest) * 1024 ))" "$_zb"
   done
   # Growth of the peak from the smallest to the largest payload, per byte of payload added.
   if [ "$_first" != "$_last" ]; then
-    echo "scale_peak_growth_per_payload_byte: $(_bench_ratio "$(( (_peak - _peak0) * 1024 ))" "$(( _zb - _zb0 ))")"
+    bench_ratio "scale_peak_growth_per_payload_byte" "$(( (_peak - _peak0) * 1024 ))" "$(( _zb - _zb0 ))"
   fi
   wineserver -k >/dev/null 2>&1 || true
 }

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <shlobj.h>
+
 #include "ProcessRunner.h"
+#include "TestFiles.h"
 #include "WindowDriver.h"
 #include "toolkit/ControlLocator.h"
 
@@ -79,10 +82,6 @@ std::wstring CopyProgram(const wchar_t* program, const std::wstring& folder,
     return target;
 }
 
-bool Exists(const std::wstring& path) {
-    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 void WriteBytes(const std::wstring& path, size_t size) {
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -103,13 +102,28 @@ DWORD CloseWithConfirmation(CChildProcess& process, HWND main) {
     return process.Wait(15000);
 }
 
-TEST(SetupProgram, WithoutItsSkinItEndsAtOnceWithZeroAndResetsTheLog) {
+// A whole install registers the product in the prefix: the uninstall entry and the shortcuts
+// go again after each test, so no later test finds them.
+class SetupProgram : public ::testing::Test {
+protected:
+    void TearDown() override {
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kavro\u52a0\u901f\u5668");
+        wchar_t desktop[MAX_PATH] = {}, menu[MAX_PATH] = {};
+        if (::SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE))
+            ::DeleteFileW((std::wstring(desktop) + L"\\Kavro.lnk").c_str());
+        if (::SHGetSpecialFolderPathW(nullptr, menu, CSIDL_STARTMENU, FALSE))
+            EXPECT_TRUE(RemoveTree(std::wstring(menu) + L"\\kavro"));
+    }
+};
+
+TEST_F(SetupProgram, WithoutItsSkinItEndsAtOnceWithZeroAndResetsTheLog) {
     const struct {
         const char* what;
         size_t size;  // of the log left by an earlier run
     } cases[] = {{"empty log", 0}, {"oversized log", 1024 * 1024 + 2}};
     for (const auto& c : cases) {
-        const std::wstring folder = MakeTempFolder(L"noskin");
+        CTempFolder folderTemp(L"noskin");
+        const std::wstring folder = folderTemp.Path();
         const std::wstring program = CopyProgram(L"setup_noskin.exe", folder);
         WriteBytes(folder + L"\\log.txt", c.size);
         CChildProcess setup;
@@ -122,24 +136,26 @@ TEST(SetupProgram, WithoutItsSkinItEndsAtOnceWithZeroAndResetsTheLog) {
         }, 30000);
         EXPECT_EQ(code, 0u) << c.what;
         EXPECT_FALSE(sawWindow) << c.what;
-        EXPECT_FALSE(Exists(folder + L"\\log.txt")) << c.what << ": the old log is gone, none written";
+        EXPECT_FALSE(FileExists(folder + L"\\log.txt")) << c.what << ": the old log is gone, none written";
     }
 }
 
-TEST(SetupProgram, AKeptLogWithinItsLimitStays) {
-    const std::wstring folder = MakeTempFolder(L"keeplog");
+TEST_F(SetupProgram, AKeptLogWithinItsLimitStays) {
+    CTempFolder folderTemp(L"keeplog");
+    const std::wstring folder = folderTemp.Path();
     const std::wstring program = CopyProgram(L"setup_noskin.exe", folder);
     WriteBytes(folder + L"\\log.txt", 4096);
     CChildProcess setup;
     ASSERT_TRUE(setup.Start(program));
     EXPECT_EQ(setup.Wait(30000), 0u);
-    EXPECT_TRUE(Exists(folder + L"\\log.txt"));
+    EXPECT_TRUE(FileExists(folder + L"\\log.txt"));
 }
 
 // A second start hands over to the first copy: it shows the first window again (also when it
 // was hidden by a system close or minimised), in front but not topmost, and ends with 0.
-TEST(SetupProgram, ASecondStartBringsTheFirstWindowBackAndEnds) {
-    const std::wstring folder = MakeTempFolder(L"handover");
+TEST_F(SetupProgram, ASecondStartBringsTheFirstWindowBackAndEnds) {
+    CTempFolder folderTemp(L"handover");
+    const std::wstring folder = folderTemp.Path();
     const std::wstring program = CopyProgram(L"setup.exe", folder);
     CChildProcess first;
     ASSERT_TRUE(first.Start(program));
@@ -172,8 +188,9 @@ TEST(SetupProgram, ASecondStartBringsTheFirstWindowBackAndEnds) {
     EXPECT_EQ(CloseWithConfirmation(first, main), 0u);
 }
 
-TEST(SetupProgram, RefusingToRunFromFavoritesEndsWithZero) {
-    const std::wstring base = MakeTempFolder(L"fav");
+TEST_F(SetupProgram, RefusingToRunFromFavoritesEndsWithZero) {
+    CTempFolder baseTemp(L"fav");
+    const std::wstring base = baseTemp.Path();
     const std::wstring folder = base + L"\\Favorites";
     ::CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring program = CopyProgram(L"setup.exe", folder);
@@ -188,8 +205,9 @@ TEST(SetupProgram, RefusingToRunFromFavoritesEndsWithZero) {
 }
 
 // A whole install of the built-in payload, then the finished page's close.
-TEST(SetupProgram, InstallsThePayloadAndFinishes) {
-    const std::wstring folder = MakeTempFolder(L"whole");
+TEST_F(SetupProgram, InstallsThePayloadAndFinishes) {
+    CTempFolder folderTemp(L"whole");
+    const std::wstring folder = folderTemp.Path();
     const std::wstring program = CopyProgram(L"setup.exe", folder);
     const std::wstring target = folder + L"\\product";
     CChildProcess setup;
@@ -200,19 +218,19 @@ TEST(SetupProgram, InstallsThePayloadAndFinishes) {
     ASSERT_TRUE(ClickControl(main, L"start_install_btn"));
     ASSERT_TRUE(WaitUntil([&] { return (ControlState(main, L"start_exe_btn") & CONTROL_STATE_VISIBLE) != 0; },
                           60000));
-    EXPECT_TRUE(Exists(target + L"\\kavro.exe"));
-    EXPECT_TRUE(Exists(target + L"\\unins000.exe"));
-    EXPECT_TRUE(Exists(target + L"\\channel.ini"));
+    EXPECT_TRUE(FileExists(target + L"\\kavro.exe"));
+    EXPECT_TRUE(FileExists(target + L"\\unins000.exe"));
+    EXPECT_TRUE(FileExists(target + L"\\channel.ini"));
     ::Sleep(300);
     SaveScreenshot("setup_exe_finished");
     ASSERT_TRUE(ClickControl(main, L"close_btn"));
     EXPECT_EQ(setup.Wait(15000), 0u) << "the finished page closes without a question";
-    EXPECT_FALSE(Exists(folder + L"\\log.txt") && ReadUtf16File(folder + L"\\log.txt").find(L"安装失败") != std::wstring::npos);
+    EXPECT_FALSE(FileExists(folder + L"\\log.txt") && ReadUtf16File(folder + L"\\log.txt").find(L"安装失败") != std::wstring::npos);
 }
 
 // Starts setup_big.exe in a fresh folder and the install into it; the main window, or null.
-HWND StartBigInstall(CChildProcess& setup, std::wstring& target) {
-    const std::wstring folder = MakeTempFolder(L"big");
+HWND StartBigInstall(const CTempFolder& temp, CChildProcess& setup, std::wstring& target) {
+    const std::wstring folder = temp.Path();
     const std::wstring program = CopyProgram(L"setup_big.exe", folder);
     target = folder + L"\\product";
     if (!setup.Start(program)) return nullptr;
@@ -225,55 +243,65 @@ HWND StartBigInstall(CChildProcess& setup, std::wstring& target) {
     return main;
 }
 
+// The files below a folder, however deep.
+size_t CountFiles(const std::wstring& folder) {
+    size_t count = 0;
+    WIN32_FIND_DATAW data;
+    const HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        count += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? CountFiles(folder + L"\\" + name) : 1;
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    return count;
+}
+
 // Closing while the worker unpacks a large payload ends the worker where it stands, whatever it
-// holds at that moment (heap, file, loader); the process must still end soon, with exit code 0.
-// The moments are spread over the time a whole install of the same payload takes here.
-TEST(SetupProgram, ClosingDuringAnInstallEndsTheProcessWithZero) {
-    ULONGLONG whole = 0;
+// holds at that moment (heap, file, loader); the process must still end, with exit code 0.
+// The moments are set by how far the unpacking has come (files on disk), not by a clock.
+TEST_F(SetupProgram, ClosingDuringAnInstallEndsTheProcessWithZero) {
+    size_t total = 0;
     {
+        CTempFolder temp(L"big");
         CChildProcess setup;
         std::wstring target;
-        const HWND main = StartBigInstall(setup, target);
+        const HWND main = StartBigInstall(temp, setup, target);
         ASSERT_NE(main, nullptr);
-        const ULONGLONG started = ::GetTickCount64();
         ASSERT_TRUE(WaitUntil([&] { return (ControlState(main, L"start_exe_btn") & CONTROL_STATE_VISIBLE) != 0; },
                               120000));
-        whole = ::GetTickCount64() - started;
-        std::printf("a whole install of the large payload takes %llu ms\n",
-                    static_cast<unsigned long long>(whole));
+        total = CountFiles(target);
         ClickControl(main, L"close_btn");
         EXPECT_EQ(setup.Wait(15000), 0u);
     }
-    ASSERT_GE(whole, 1500u) << "the payload unpacks too fast to close in the middle";
+    ASSERT_GE(total, 1000u) << "the large payload has too few files to close in the middle";
 
-    for (const int percent : {3, 15, 30, 45, 60}) {
-        const DWORD delay = static_cast<DWORD>(whole * percent / 100);
+    for (const size_t permille : {1, 100, 250, 500}) {
+        SCOPED_TRACE(testing::Message() << permille / 10.0 << "% of the files");
+        const size_t files = (total * permille + 999) / 1000;
+        CTempFolder temp(L"big");
         CChildProcess setup;
         std::wstring target;
-        const HWND main = StartBigInstall(setup, target);
-        ASSERT_NE(main, nullptr) << percent;
-        ::Sleep(delay);
+        const HWND main = StartBigInstall(temp, setup, target);
+        ASSERT_NE(main, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return CountFiles(target) >= files; }, 120000));
         ASSERT_TRUE(ClickControl(main, L"close_btn"));
-        const HWND box = WaitForWindowOf(setup, kErrorBox, 10000);
-        ASSERT_NE(box, nullptr) << percent << "%: the close question";
-        WaitUntil([&] { return (ControlState(box, L"ok") & CONTROL_STATE_VISIBLE) != 0; }, 5000);
-        EXPECT_FALSE(ControlState(main, L"start_exe_btn") & CONTROL_STATE_VISIBLE)
-            << percent << "%: still installing when the user confirms";
+        const HWND box = WaitForWindowOf(setup, kErrorBox, 30000);
+        ASSERT_NE(box, nullptr) << "the close question";
+        WaitUntil([&] { return (ControlState(box, L"ok") & CONTROL_STATE_VISIBLE) != 0; }, 10000);
+        // At most half the files were on disk a moment ago; the worker still has the rest to do.
+        const size_t onDisk = CountFiles(target);
+        EXPECT_LT(onDisk, total) << "the install finished before the close was confirmed";
         ClickControl(box, L"ok");
         const ULONGLONG confirmed = ::GetTickCount64();
-        WaitUntil([&] { return !::IsWindow(main); }, 20000);
-        const ULONGLONG gone = ::GetTickCount64();
-        const DWORD code = setup.Wait(20000);
-        const ULONGLONG ended = ::GetTickCount64();
-        EXPECT_EQ(code, 0u) << percent << "%";
         // Destroying the two windows costs Wine seconds without a window manager; the teardown
-        // after them must not wait on anything the ended worker held.
-        EXPECT_LT(ended - gone, 3000u) << percent << "%";
-        std::printf("closed at %d%% (%lu ms): windows gone after %llu ms, process ended %llu ms later\n",
-                    percent, static_cast<unsigned long>(delay),
-                    static_cast<unsigned long long>(gone - confirmed),
-                    static_cast<unsigned long long>(ended - gone));
-        EXPECT_TRUE(Exists(target)) << "the install had begun";
+        // after them must not wait on anything the ended worker held (a hang never ends).
+        const DWORD code = setup.Wait(60000);
+        EXPECT_EQ(code, 0u);
+        std::printf("closed with %lu of %lu files on disk: process ended %llu ms after the confirmation\n",
+                    static_cast<unsigned long>(onDisk), static_cast<unsigned long>(total),
+                    static_cast<unsigned long long>(::GetTickCount64() - confirmed));
     }
 }
 

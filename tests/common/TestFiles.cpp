@@ -2,6 +2,42 @@
 
 #include <windows.h>
 
+CTempFolder::CTempFolder(const std::wstring& hint) {
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    std::wstring base(temp);
+    if (!base.empty() && base.back() == L'\\') base.pop_back();
+    static LONG counter = 0;
+    for (;;) {
+        m_path = base + L"\\kavro_test_" + hint + L"_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+                 std::to_wstring(::InterlockedIncrement(&counter));
+        if (::CreateDirectoryW(m_path.c_str(), nullptr) || ::GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+}
+
+CTempFolder::~CTempFolder() { RemoveTree(m_path); }
+
+bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool ReadFileBytes(const std::wstring& path, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    uint8_t buffer[65536];
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(file, buffer, sizeof buffer, &read, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (read == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + read);
+    }
+    ::CloseHandle(file);
+    return ok;
+}
+
 bool RemoveTree(const std::wstring& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return true;

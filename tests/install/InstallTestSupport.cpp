@@ -76,24 +76,6 @@ std::vector<PostedMessage> CTestHost::RunInstall()
     return posted;
 }
 
-CTempFolder::CTempFolder(const std::wstring& hint)
-{
-    wchar_t temp[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, temp);
-    static unsigned counter = 0;
-    for (;;) {
-        m_path = std::wstring(temp) + L"install_test_" + hint + L"_" +
-                 std::to_wstring(::GetCurrentProcessId()) + L"_" + std::to_wstring(++counter);
-        if (::CreateDirectoryW(m_path.c_str(), nullptr)) break;
-        if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
-    }
-}
-
-CTempFolder::~CTempFolder()
-{
-    RemoveTree(m_path);
-}
-
 CResourceModule::CResourceModule(const std::wstring& fileName)
 {
     const std::wstring path = TestBinaryDir() + L"\\" + fileName;
@@ -114,29 +96,10 @@ std::wstring TestBinaryDir()
     return dir.substr(0, dir.find_last_of(L"\\/"));
 }
 
-bool FileExists(const std::wstring& path)
-{
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 bool DirectoryExists(const std::wstring& path)
 {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool ReadFileBytes(const std::wstring& path, std::string& bytes)
-{
-    bytes.clear();
-    CKernelHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, 0, nullptr));
-    if (!file) return false;
-    char buffer[16384];
-    DWORD read = 0;
-    while (::ReadFile(file.Get(), buffer, sizeof(buffer), &read, nullptr) && read > 0)
-        bytes.append(buffer, read);
-    return true;
 }
 
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes)

@@ -45,19 +45,6 @@ private:
     HWND m_hWnd;
 };
 
-// A fresh, empty folder under the temporary folder, removed with everything in it at the end.
-class CTempFolder {
-public:
-    explicit CTempFolder(const std::wstring& hint);
-    ~CTempFolder();
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-    const std::wstring& Path() const { return m_path; }
-
-private:
-    std::wstring m_path;
-};
-
 // A module loaded for its resources only (a program built beside the tests).
 class CResourceModule {
 public:
@@ -72,9 +59,7 @@ private:
 };
 
 std::wstring TestBinaryDir();  // the folder of the running test program, with no separator
-bool FileExists(const std::wstring& path);
 bool DirectoryExists(const std::wstring& path);
-bool ReadFileBytes(const std::wstring& path, std::string& bytes);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 
 // The target path a shell link points at, "" when the link cannot be read: ResolveShortcut

@@ -41,11 +41,11 @@ TEST_F(DemoUninstall, RefusesWhileItsProductRuns) {
         CRunningProgram product(Path(kProductExeName));
         ASSERT_TRUE(product.Running()) << "the demo product did not start (is there a display?)";
         EXPECT_EQ(2u, RunUninstaller());
-        for (const std::wstring& entry : m_payload) EXPECT_TRUE(Exists(Path(entry))) << Narrow(entry);
+        for (const std::wstring& entry : m_payload) EXPECT_TRUE(FileExists(Path(entry))) << Narrow(entry);
         EXPECT_TRUE(EntryValueExists(L"UninstallString"));
     }
     EXPECT_EQ(0u, RunUninstaller());
-    EXPECT_FALSE(Exists(Path(kProductExeName)));
+    EXPECT_FALSE(FileExists(Path(kProductExeName)));
 }
 
 TEST_F(DemoUninstall, AProductOfAnotherFolderDoesNotStopIt) {
@@ -58,8 +58,8 @@ TEST_F(DemoUninstall, AProductOfAnotherFolderDoesNotStopIt) {
     ASSERT_TRUE(other.Running()) << "the demo product did not start (is there a display?)";
 
     EXPECT_EQ(0u, RunUninstaller());
-    EXPECT_FALSE(Exists(Path(kProductExeName)));
-    EXPECT_TRUE(Exists(otherExe));
+    EXPECT_FALSE(FileExists(Path(kProductExeName)));
+    EXPECT_TRUE(FileExists(otherExe));
 }
 
 }  // namespace

@@ -31,24 +31,24 @@ TEST_F(DemoUninstall, RemovesWhatTheInstallPutInPlaceAndKeepsTheUsersFiles) {
 
     for (const std::wstring& entry : m_payload) {
         if (entry == L"unins000.exe" || entry == L"drivers" || entry == L"drivers\\32bit") continue;
-        EXPECT_FALSE(Exists(Path(entry))) << Narrow(entry);
+        EXPECT_FALSE(FileExists(Path(entry))) << Narrow(entry);
     }
     ExpectSelfRemoved();
-    EXPECT_FALSE(Exists(Path(kSettingsFileName)));
-    EXPECT_FALSE(Exists(m_desktop + L"\\" + kProductLinkName));
-    EXPECT_FALSE(Exists(m_menu + L"\\" + kProductLinkName));
-    EXPECT_FALSE(Exists(m_menu + L"\\" + kUninstallLinkName));
+    EXPECT_FALSE(FileExists(Path(kSettingsFileName)));
+    EXPECT_FALSE(FileExists(m_desktop + L"\\" + kProductLinkName));
+    EXPECT_FALSE(FileExists(m_menu + L"\\" + kProductLinkName));
+    EXPECT_FALSE(FileExists(m_menu + L"\\" + kUninstallLinkName));
     for (const wchar_t* value : kInstallerEntryValues) {
         EXPECT_FALSE(EntryValueExists(value)) << Narrow(value);
     }
 
     // Kept: the user's files, the folders holding them, the other shortcuts and value.
-    EXPECT_TRUE(Exists(Path(L"notes.txt")));
-    EXPECT_TRUE(Exists(Path(L"drivers\\32bit\\mine.sys")));
-    EXPECT_TRUE(Exists(Path(L"drivers\\32bit")));
-    EXPECT_TRUE(Exists(Path(L"drivers")));
-    EXPECT_TRUE(Exists(otherLink));
-    EXPECT_TRUE(Exists(desktopOther));
+    EXPECT_TRUE(FileExists(Path(L"notes.txt")));
+    EXPECT_TRUE(FileExists(Path(L"drivers\\32bit\\mine.sys")));
+    EXPECT_TRUE(FileExists(Path(L"drivers\\32bit")));
+    EXPECT_TRUE(FileExists(Path(L"drivers")));
+    EXPECT_TRUE(FileExists(otherLink));
+    EXPECT_TRUE(FileExists(desktopOther));
     EXPECT_TRUE(EntryValueExists(L"Comments"));
     DeleteFileW(desktopOther.c_str());
 }
@@ -58,20 +58,20 @@ TEST_F(DemoUninstall, CleanInstallLeavesNothingBehind) {
     EXPECT_EQ(0u, RunUninstaller());
     for (const std::wstring& entry : m_payload) {
         if (entry != L"unins000.exe") {
-            EXPECT_FALSE(Exists(Path(entry))) << Narrow(entry);
+            EXPECT_FALSE(FileExists(Path(entry))) << Narrow(entry);
         }
     }
     ExpectSelfRemoved();
-    EXPECT_FALSE(Exists(m_menu)) << "the emptied Start Menu folder";
+    EXPECT_FALSE(FileExists(m_menu)) << "the emptied Start Menu folder";
     EXPECT_FALSE(EntryKeyExists());
-    EXPECT_FALSE(Exists(m_desktop + L"\\" + kProductLinkName));
+    EXPECT_FALSE(FileExists(m_desktop + L"\\" + kProductLinkName));
     // The install folder goes with its last file.
-    if (Exists(Path(L"unins000.exe"))) {
+    if (FileExists(Path(L"unins000.exe"))) {
         EXPECT_TRUE(PendingRemoval(m_folder));
     } else {
-        EXPECT_FALSE(Exists(m_folder));
+        EXPECT_FALSE(FileExists(m_folder));
     }
-    EXPECT_TRUE(Exists(m_root)) << "the folder above the install folder is not the product's";
+    EXPECT_TRUE(FileExists(m_root)) << "the folder above the install folder is not the product's";
 }
 
 TEST_F(DemoUninstall, KeepsRegistrationsThatBelongToAnotherInstall) {
@@ -88,11 +88,11 @@ TEST_F(DemoUninstall, KeepsRegistrationsThatBelongToAnotherInstall) {
 
     EXPECT_EQ(0u, RunUninstaller());
 
-    EXPECT_FALSE(Exists(Path(kProductExeName)));
-    EXPECT_FALSE(Exists(Path(kSettingsFileName)));
-    EXPECT_TRUE(Exists(m_desktop + L"\\" + kProductLinkName));
-    EXPECT_TRUE(Exists(m_menu + L"\\" + kProductLinkName));
-    EXPECT_TRUE(Exists(m_menu + L"\\" + kUninstallLinkName));
+    EXPECT_FALSE(FileExists(Path(kProductExeName)));
+    EXPECT_FALSE(FileExists(Path(kSettingsFileName)));
+    EXPECT_TRUE(FileExists(m_desktop + L"\\" + kProductLinkName));
+    EXPECT_TRUE(FileExists(m_menu + L"\\" + kProductLinkName));
+    EXPECT_TRUE(FileExists(m_menu + L"\\" + kUninstallLinkName));
     for (const wchar_t* value : {L"DisplayName", L"UninstallString", L"DisplayIcon"}) {
         EXPECT_TRUE(EntryValueExists(value)) << Narrow(value);
     }
@@ -109,10 +109,10 @@ TEST_F(DemoUninstall, ListEntriesOutsideTheFolderAreIgnored) {
 
     EXPECT_EQ(0u, RunUninstaller());
 
-    EXPECT_FALSE(Exists(Path(kProductExeName)));
-    EXPECT_TRUE(Exists(outside));
-    EXPECT_TRUE(Exists(absolute));
-    EXPECT_TRUE(Exists(m_root));
+    EXPECT_FALSE(FileExists(Path(kProductExeName)));
+    EXPECT_TRUE(FileExists(outside));
+    EXPECT_TRUE(FileExists(absolute));
+    EXPECT_TRUE(FileExists(m_root));
 }
 
 TEST_F(DemoUninstall, WithoutItsListNothingIsRemoved) {
@@ -123,12 +123,12 @@ TEST_F(DemoUninstall, WithoutItsListNothingIsRemoved) {
 
     for (const std::wstring& entry : m_payload) {
         if (entry != L"unins000.dat") {
-            EXPECT_TRUE(Exists(Path(entry))) << Narrow(entry);
+            EXPECT_TRUE(FileExists(Path(entry))) << Narrow(entry);
         }
     }
-    EXPECT_TRUE(Exists(Path(kSettingsFileName)));
-    EXPECT_TRUE(Exists(m_desktop + L"\\" + kProductLinkName));
-    EXPECT_TRUE(Exists(m_menu + L"\\" + kUninstallLinkName));
+    EXPECT_TRUE(FileExists(Path(kSettingsFileName)));
+    EXPECT_TRUE(FileExists(m_desktop + L"\\" + kProductLinkName));
+    EXPECT_TRUE(FileExists(m_menu + L"\\" + kUninstallLinkName));
     EXPECT_TRUE(EntryValueExists(L"UninstallString"));
 }
 

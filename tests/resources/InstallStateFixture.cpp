@@ -22,8 +22,6 @@ std::string Narrow(const std::wstring& w) {
     return s;
 }
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 static std::wstring ShellFolder(int csidl) {
     wchar_t path[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path))) return L"";
@@ -57,7 +55,7 @@ void MakeShortcut(const std::wstring& target, const std::wstring& linkPath) {
     EXPECT_EQ(S_OK, file->Save(linkPath.c_str(), TRUE));
     file->Release();
     link->Release();
-    ASSERT_TRUE(Exists(linkPath)) << Narrow(linkPath);
+    ASSERT_TRUE(FileExists(linkPath)) << Narrow(linkPath);
 }
 
 void SetEntryValue(const wchar_t* name, const std::wstring& data) {
@@ -209,7 +207,7 @@ void DemoUninstall::UnpackPayload() {
         if (!name.empty() && name.back() == L'\\') name.pop_back();
         m_payload.push_back(name);
     }
-    ASSERT_TRUE(Exists(Path(L"unins000.exe")));
+    ASSERT_TRUE(FileExists(Path(L"unins000.exe")));
 }
 
 void DemoUninstall::Register() {
@@ -248,5 +246,5 @@ DWORD DemoUninstall::RunUninstaller() {
 
 void DemoUninstall::ExpectSelfRemoved() {
     const std::wstring self = Path(L"unins000.exe");
-    EXPECT_TRUE(!Exists(self) || PendingRemoval(self)) << "unins000.exe neither removed nor scheduled";
+    EXPECT_TRUE(!FileExists(self) || PendingRemoval(self)) << "unins000.exe neither removed nor scheduled";
 }

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
+
 std::string Narrow(const std::wstring& w);
-bool Exists(const std::wstring& path);
 void WriteTextFile(const std::wstring& path, const char* text);
 void AppendTextFile(const std::wstring& path, const char* text);
 void MakeShortcut(const std::wstring& target, const std::wstring& linkPath);

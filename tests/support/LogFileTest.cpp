@@ -9,9 +9,7 @@
 #include "support/LogFile.h"
 
 using testsupport::ChildProcess;
-using testsupport::FileExists;
 using testsupport::ReadBytes;
-using testsupport::ScratchDir;
 using testsupport::WriteBytes;
 
 namespace {
@@ -97,7 +95,7 @@ std::wstring CheckTimeHead(const std::wstring& record, const SYSTEMTIME& before,
 
 class LogFileTest : public ::testing::Test {
 protected:
-    ScratchDir dir;
+    CTempFolder dir;
     std::wstring path = dir / L"log.txt";
     CWriteLogFile log;
 
@@ -295,12 +293,22 @@ TEST_F(LogFileTest, RecordIsLostWhileAnotherProcessHoldsTheFile) {
 
     // The size is still known from the directory entry while the file cannot be opened.
     EXPECT_EQ(log.GetLogFileSize(path), beforeBytes.size());
-    const ULONGLONG start = GetTickCount64();
-    log.WriteLog("g.cpp", 2, L"lost %d", 2);
-    log.WriteLogText("g.cpp", 3, L"lost too");
-    const ULONGLONG elapsed = GetTickCount64() - start;
-    EXPECT_LT(elapsed, 3000u) << "a write must not wait for the holder";
+    // The holder keeps the file until it is ended, after the writes: writes that waited for
+    // it would never return while it lives.
+    struct Writes {
+        static DWORD WINAPI Run(void* logFile) {
+            CWriteLogFile& l = *static_cast<CWriteLogFile*>(logFile);
+            l.WriteLog("g.cpp", 2, L"lost %d", 2);
+            l.WriteLogText("g.cpp", 3, L"lost too");
+            return 0;
+        }
+    };
+    CKernelHandle writer(CreateThread(nullptr, 0, &Writes::Run, &log, 0, nullptr));
+    ASSERT_TRUE(writer);
+    const bool returned = WaitForSingleObject(writer.Get(), 60000) == WAIT_OBJECT_0;
     holder.Terminate();
+    WaitForSingleObject(writer.Get(), 60000);
+    ASSERT_TRUE(returned) << "a write waits for the holder";
 
     EXPECT_EQ(ReadBytes(path), beforeBytes);
     log.WriteLogText("g.cpp", 4, L"after");

@@ -7,7 +7,6 @@
 #include "support/SystemHelpers.h"
 
 using testsupport::ChildProcess;
-using testsupport::ScratchDir;
 
 namespace {
 
@@ -17,7 +16,7 @@ bool IsDirectory(const std::wstring& path) {
 }
 
 TEST(CreateDirectoryTree, CreatesEveryMissingParent) {
-    ScratchDir dir;
+    CTempFolder dir;
     struct Case {
         std::wstring relative;
         std::vector<std::wstring> created;
@@ -37,7 +36,7 @@ TEST(CreateDirectoryTree, CreatesEveryMissingParent) {
 }
 
 TEST(CreateDirectoryTree, BareNameIsNeverCreated) {
-    ScratchDir dir;
+    CTempFolder dir;
     wchar_t previous[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, previous);
     ASSERT_TRUE(SetCurrentDirectoryW(dir.Path().c_str()));
@@ -48,11 +47,11 @@ TEST(CreateDirectoryTree, BareNameIsNeverCreated) {
 
     EXPECT_EQ(result, 0);
     EXPECT_EQ(existing, 1);
-    EXPECT_FALSE(testsupport::FileExists(dir / L"bare_name"));
+    EXPECT_FALSE(FileExists(dir / L"bare_name"));
 }
 
 TEST(CreateDirectoryTree, ExistingFileCountsAsSuccessAndFailuresGiveZero) {
-    ScratchDir dir;
+    CTempFolder dir;
     testsupport::WriteBytes(dir / L"file", {1, 2, 3});
     EXPECT_EQ(CreateDirectoryTree(dir / L"file"), 1);
     EXPECT_FALSE(IsDirectory(dir / L"file"));
@@ -63,7 +62,7 @@ TEST(CreateDirectoryTree, ExistingFileCountsAsSuccessAndFailuresGiveZero) {
 }
 
 TEST(PathExists, FilesFoldersAndDrivesExistNothingElseDoes) {
-    ScratchDir dir;
+    CTempFolder dir;
     testsupport::WriteBytes(dir / L"file.txt", {1});
     const std::wstring file = dir / L"file.txt";
     const std::wstring missing = dir / L"missing";
@@ -224,7 +223,7 @@ TEST_F(RegistryTest, ValueInThe64BitViewIsFoundWhenTheKeyExists) {
 
 // A copy of the sleeper under names of mixed case, found by name with and without case.
 TEST(FindProcessByName, MatchesTheExecutableNameWithCaseFoldedOnlyForAsciiLetters) {
-    ScratchDir dir;
+    CTempFolder dir;
     const std::wstring source = testsupport::ProgramDir() + L"\\SupportSleeper.exe";
     const std::wstring mixed = dir / L"MixedCaseSleeper.exe";
     const std::wstring accented = dir / L"SleeperÉtoile.exe";

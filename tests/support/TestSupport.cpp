@@ -1,32 +1,13 @@
 #include "TestSupport.h"
 #include "TestFiles.h"
 
-#include <atomic>
 #include <fstream>
 
 namespace testsupport {
 
-ScratchDir::ScratchDir() {
-    static std::atomic<unsigned> counter{0};
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    for (;;) {
-        m_path = std::wstring(temp) + L"support_test_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                 std::to_wstring(counter++);
-        if (CreateDirectoryW(m_path.c_str(), nullptr)) break;
-    }
-}
-
-ScratchDir::~ScratchDir() { RemoveTree(m_path); }
-
 std::vector<unsigned char> ReadBytes(const std::wstring& path) {
     std::vector<unsigned char> bytes;
-    CKernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return bytes;
-    unsigned char chunk[65536];
-    DWORD got = 0;
-    while (ReadFile(file.Get(), chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    ReadFileBytes(path, bytes);
     return bytes;
 }
 
@@ -36,8 +17,6 @@ void WriteBytes(const std::wstring& path, const std::vector<unsigned char>& byte
     DWORD written = 0;
     if (file && !bytes.empty()) WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
-
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::vector<std::wstring> ListDir(const std::wstring& dir) {
     std::vector<std::wstring> names;

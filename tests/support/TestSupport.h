@@ -1,4 +1,4 @@
-// Shared pieces of the support tests: scratch folders, file bytes, helper processes.
+// Shared pieces of the support tests: file bytes, folder listings, helper processes.
 #pragma once
 
 #include <windows.h>
@@ -6,28 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
 #include "support/Handles.h"
 
 namespace testsupport {
 
-// A fresh, empty folder under the temporary directory, removed with its contents at the end.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::wstring& Path() const { return m_path; }
-    std::wstring operator/(const std::wstring& name) const { return m_path + L"\\" + name; }
-
-private:
-    std::wstring m_path;
-};
-
+// The whole file; empty when it cannot be read.
 std::vector<unsigned char> ReadBytes(const std::wstring& path);
 void WriteBytes(const std::wstring& path, const std::vector<unsigned char>& bytes);
-bool FileExists(const std::wstring& path);
 // Names of the entries of a folder, without "." and "..".
 std::vector<std::wstring> ListDir(const std::wstring& dir);
 

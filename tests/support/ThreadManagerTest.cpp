@@ -127,15 +127,17 @@ TEST_F(ThreadManagerTest, TerminateAllThreadsWithoutThreadsDoesNothing) {
     EXPECT_FALSE(manager.EndedRunningThreads());
 }
 
+// Work that cannot finish until the test lets it: a stop that did not stop it shows.
 struct SlowWork {
     CKernelHandle started{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    CKernelHandle release{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     volatile LONG finished = 0;
 };
 
 void DoSlowWork(void* param) {
     SlowWork* work = static_cast<SlowWork*>(param);
     SetEvent(work->started.Get());
-    Sleep(300);
+    WaitForSingleObject(work->release.Get(), 60000);
     InterlockedExchange(&work->finished, 1);
 }
 
@@ -158,7 +160,9 @@ TEST_F(ThreadManagerTest, TerminateAllThreadsEndsARunningRoutineBeforeItsRemaini
     EXPECT_EQ(g_failedCloses, 0);
     EXPECT_TRUE(manager.EndedRunningThreads());
 
-    Sleep(700);
+    // Had it only been asked to go, the released work would finish now.
+    SetEvent(work.release.Get());
+    EXPECT_EQ(WaitForSingleObject(thread.Get(), 0), WAIT_OBJECT_0);
     EXPECT_EQ(work.finished, 0);
 
     // The manager still works afterwards.
@@ -188,6 +192,8 @@ TEST_F(ThreadManagerTest, RemoveThreadWithTerminateEndsAndForgetsOnlyThatThread)
     ExpectTables(manager, 1, 1, 1);
     EXPECT_EQ(g_closes, 1);
 
+    SetEvent(a.release.Get());
+    SetEvent(b.release.Get());
     ASSERT_EQ(WaitForSingleObject(threadB.Get(), 30000), WAIT_OBJECT_0);
     ExpectTables(manager, 0, 0, 0);
     EXPECT_EQ(a.finished, 0);

@@ -128,9 +128,19 @@ TEST_F(ModalLoop, ABoxInsideItsOwnerReachesTheXServer) {
         bool captured = false;
         RunBox(
             [&](CTestWindow& b) {
-                PumpFor(300);  // what the box painted has reached the X server by now
                 ::GetWindowRect(b.GetHWND(), &rc);
-                captured = CaptureXServer(ownerRect, shot, TK_XSERVER_SHOT_DIR, c.name);
+                const int x0 = rc.left - ownerRect.left, y0 = rc.top - ownerRect.top;
+                const int w = rc.right - rc.left;
+                // What the box painted reaches the X server at its own pace: wait for its title
+                // band there (a black area never matches), then judge the whole picture below.
+                CaptureXServerUntil(
+                    ownerRect, shot, TK_XSERVER_SHOT_DIR, c.name,
+                    [&](const CScreenImage& image) {
+                        return ColorDistance(image.At(x0 + w - 20, y0 + 10), 0x2B3A55) <= 8 &&
+                               ColorDistance(image.At(x0 + w / 2, y0 + 60), 0xFFFFFF) <= 8;
+                    },
+                    10000);
+                captured = shot.width == ownerRect.right - ownerRect.left;
                 b.Close(IDOK);
             },
             nullptr, c.style);

@@ -3,6 +3,8 @@
 #include "ScreenCapture.h"
 #include "TestWindow.h"
 
+#include <vector>
+
 #define TK_WIDEN2(x) L##x
 #define TK_WIDEN(x) TK_WIDEN2(x)
 
@@ -16,7 +18,7 @@ const DWORD kCaptionBar = 0x2B3A55;
 
 class SampleScreenshot : public GuiTest {};
 
-// The sample window as a user sees it: background and images with alpha, Chinese text in
+// The sample window as a user sees it (what the X server shows): background and images with alpha, Chinese text in
 // the layout's fonts, a hovered button. The picture is kept in the build tree.
 TEST_F(SampleScreenshot, ShowsImagesWithAlphaChineseTextAndAHoveredButton) {
     CTestWindow wnd(L"sample.xml", L"ToolkitSampleWindow");
@@ -27,12 +29,20 @@ TEST_F(SampleScreenshot, ShowsImagesWithAlphaChineseTextAndAHoveredButton) {
     auto* hot = wnd.m_pm.FindControlAs<CButtonUI>(L"start_install_btn");
     ASSERT_TRUE(PumpUntil([&] { return hot->IsHot(); }, 2000));
     ::RedrawWindow(wnd.GetHWND(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    PumpFor(300);
 
+    // The picture the X server shows, not Wine's own window images; taken again until the
+    // hovered button has reached it.
     RECT rc;
     ::GetWindowRect(wnd.GetHWND(), &rc);
+    const RECT& hotPos = hot->GetPos();
     CScreenImage shot;
-    ASSERT_TRUE(CaptureScreen(rc, shot));
+    EXPECT_TRUE(CaptureXServerUntil(
+        rc, shot, TK_XSERVER_SHOT_DIR, "toolkit-sample",
+        [&](const CScreenImage& image) {
+            return ColorDistance(image.At(hotPos.left + 4, hotPos.top + 4), kButtonHot) <= 8;
+        },
+        10000));
+    ASSERT_EQ(rc.right - rc.left, shot.width) << "no picture from the X server";
     ::CreateDirectoryW(kScreenshotDir, nullptr);
     EXPECT_TRUE(SavePng(shot, std::wstring(kScreenshotDir) + L"/toolkit-sample.png"));
 
@@ -56,7 +66,27 @@ TEST_F(SampleScreenshot, ShowsImagesWithAlphaChineseTextAndAHoveredButton) {
     EXPECT_GT(ColorDistance(rim, background), 24);
 
     // Chinese text was drawn: light strokes in the title on the dark bar, dark strokes in
-    // the wrapped introduction on the light background.
+    // the wrapped introduction on the light background. The empty boxes a font draws for
+    // characters it lacks are light strokes too: the title's font must have every glyph.
+    auto* titleLabel = wnd.m_pm.FindControlAs<CLabelUI>(L"title");
+    ASSERT_NE(titleLabel, nullptr);
+    const std::wstring titleText = titleLabel->GetText();
+    ASSERT_EQ(std::wstring(L"\u5b89\u88c5\u5411\u5bfc-\u793a\u4f8b\u7a97\u53e3"), titleText);
+    {
+        HDC dc = ::GetDC(wnd.GetHWND());
+        HGDIOBJ old = ::SelectObject(dc, wnd.m_pm.GetFont(titleLabel->GetFont()));
+        wchar_t face[LF_FACESIZE] = {};
+        ::GetTextFaceW(dc, LF_FACESIZE, face);
+        std::vector<WORD> glyphs(titleText.size());
+        const DWORD mapped = ::GetGlyphIndicesW(dc, titleText.c_str(), int(titleText.size()), glyphs.data(),
+                                                GGI_MARK_NONEXISTING_GLYPHS);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(wnd.GetHWND(), dc);
+        ASSERT_EQ(titleText.size(), size_t(mapped));
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            EXPECT_NE(0xFFFF, glyphs[i]) << "no glyph for U+" << std::hex << int(titleText[i]) << " in "
+                                         << testing::PrintToString(std::wstring(face));
+    }
     const RECT& title = wnd.m_pm.FindControl(L"title")->GetPos();
     int light = 0;
     for (int y = title.top; y < title.bottom; ++y)

@@ -1,4 +1,7 @@
 #include "ScreenCapture.h"
+
+#include "MessagePump.h"
+#include "TestFiles.h"
 #include <objbase.h>
 #include <wincodec.h>
 #include <cstdio>
@@ -124,21 +127,6 @@ bool ReadPpm(const std::vector<unsigned char>& bytes, CScreenImage& image) {
     return true;
 }
 
-bool ReadWholeFile(const std::wstring& path, std::vector<unsigned char>& bytes) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size = {};
-    bool ok = ::GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < (1LL << 30);
-    if (ok) {
-        bytes.resize(static_cast<size_t>(size.QuadPart));
-        DWORD read = 0;
-        ok = ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read == bytes.size();
-    }
-    ::CloseHandle(file);
-    return ok;
-}
-
 }  // namespace
 
 bool CaptureXServer(const RECT& r, CScreenImage& image, const std::string& unixDir, const std::string& name) {
@@ -171,9 +159,19 @@ bool CaptureXServer(const RECT& r, CScreenImage& image, const std::string& unixD
     const ULONGLONG end = ::GetTickCount64() + 20000;
     std::vector<unsigned char> bytes;
     while (::GetTickCount64() < end) {
-        if (::GetFileAttributesW(winFile.c_str()) != INVALID_FILE_ATTRIBUTES && ReadWholeFile(winFile, bytes))
+        if (::GetFileAttributesW(winFile.c_str()) != INVALID_FILE_ATTRIBUTES && ReadFileBytes(winFile, bytes) && !bytes.empty())
             return ReadPpm(bytes, image) && image.width == w && image.height == h;
         ::Sleep(50);
     }
+    return false;
+}
+
+bool CaptureXServerUntil(const RECT& r, CScreenImage& image, const std::string& unixDir, const std::string& name,
+                         const std::function<bool(const CScreenImage&)>& matches, DWORD timeoutMs) {
+    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
+    do {
+        PumpFor(50);
+        if (CaptureXServer(r, image, unixDir, name) && matches(image)) return true;
+    } while (::GetTickCount64() < end);
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ bool CaptureScreen(const RECT& screenRect, CScreenImage& image);
 // a host folder for the picture (left there as <name>.ppm for a look afterwards).
 bool CaptureXServer(const RECT& screenRect, CScreenImage& image, const std::string& unixDir,
                     const std::string& name);
+// What the X server shows, taken again (pumping this thread's messages in between) until
+// matches() holds for it or timeoutMs has passed: a paint reaches the server at its own pace.
+// False when no picture matched; the last one is left in image.
+bool CaptureXServerUntil(const RECT& screenRect, CScreenImage& image, const std::string& unixDir,
+                         const std::string& name, const std::function<bool(const CScreenImage&)>& matches,
+                         DWORD timeoutMs);
 // Writes the image as a PNG file (Windows path). False when it cannot.
 bool SavePng(const CScreenImage& image, const std::wstring& path);
 // Colour distance: the largest difference of the three channels.

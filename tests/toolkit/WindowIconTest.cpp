@@ -1,7 +1,6 @@
 #include "GuiTestEnvironment.h"
 #include "MessagePump.h"
 #include "TestWindow.h"
-#include "WindowGeometry.h"
 
 namespace {
 
@@ -28,10 +27,14 @@ TEST_F(WindowIcon, LargeAndSmallIconsAtSizesRoundedUpTo16) {
     ASSERT_NE(big, nullptr);
     ASSERT_NE(small, nullptr);
     const SIZE b = IconSize(big), s = IconSize(small);
-    EXPECT_EQ(b.cx, RoundUpToMultipleOf16(::GetSystemMetrics(SM_CXICON)));
-    EXPECT_EQ(b.cy, RoundUpToMultipleOf16(::GetSystemMetrics(SM_CYICON)));
-    EXPECT_EQ(s.cx, RoundUpToMultipleOf16(::GetSystemMetrics(SM_CXSMICON)));
-    EXPECT_EQ(s.cy, RoundUpToMultipleOf16(::GetSystemMetrics(SM_CYSMICON)));
+    // The prefix runs at 96 dpi: 32 and 16 pixel icons, picked from an icon that also has 64
+    // and 48 pixel images. The rounding itself has its table in the geometry test.
+    ASSERT_EQ(32, ::GetSystemMetrics(SM_CXICON));
+    ASSERT_EQ(16, ::GetSystemMetrics(SM_CXSMICON));
+    EXPECT_EQ(32, b.cx);
+    EXPECT_EQ(32, b.cy);
+    EXPECT_EQ(16, s.cx);
+    EXPECT_EQ(16, s.cy);
     // Setting them again replaces them (the old ones are freed, the window keeps working).
     wnd.SetIcon(101);
     EXPECT_NE(::SendMessageW(wnd.GetHWND(), WM_GETICON, ICON_BIG, 0), 0);

@@ -94,14 +94,25 @@ TEST_F(WindowInput, DoubleClickGivesTwoClicks) {
 
 TEST_F(WindowInput, DisabledAndHiddenButtonsGiveNoClick) {
     CControlUI* btn = wnd->m_pm.FindControl(L"start_install_btn");
+    const POINT where = Inside(L"start_install_btn");
+    // Input is handled in order: once a later click on another button has arrived, a click
+    // on the first one would have arrived before it.
+    auto clickThenMark = [&](int marks) {
+        ClickAt(where);
+        ClickAt(Inside(L"selected_path_btn"));
+        return PumpUntil([&] { return wnd->Count(L"click", L"selected_path_btn") >= marks; }, 10000);
+    };
     btn->SetEnabled(false);
-    ClickAt(Inside(L"start_install_btn"));
-    PumpFor(150);
-    EXPECT_EQ(wnd->Count(L"click"), 0);
+    ASSERT_TRUE(clickThenMark(1));
+    EXPECT_EQ(wnd->Count(L"click", L"start_install_btn"), 0) << "disabled";
     btn->SetEnabled(true);
-    ClickAt(Inside(L"start_install_btn"));
-    PumpUntil([&] { return wnd->Count(L"click") > 0; }, 2000);
-    EXPECT_EQ(wnd->Count(L"click"), 1);
+    btn->SetVisible(false);
+    ASSERT_TRUE(clickThenMark(2));
+    EXPECT_EQ(wnd->Count(L"click", L"start_install_btn"), 0) << "hidden";
+    btn->SetVisible(true);
+    ClickAt(where);
+    EXPECT_TRUE(PumpUntil([&] { return wnd->Count(L"click", L"start_install_btn") > 0; }, 10000));
+    EXPECT_EQ(wnd->Count(L"click", L"start_install_btn"), 1);
 }
 
 TEST_F(WindowInput, OptionsToggleAndGroupsActAsRadioButtons) {

@@ -22,6 +22,14 @@ protected:
         wnd.reset();
         GuiTest::TearDown();
     }
+    // Pumps until another control's timer of periodMs has ticked ticks times: at least that
+    // much time has passed for the window's timers, however busy the machine is.
+    void PumpForTicksOf(CControlUI* clock, UINT periodMs, int ticks) {
+        ASSERT_TRUE(wnd->m_pm.SetTimer(clock, 99, periodMs));
+        const int start = Timers(clock, 99);
+        ASSERT_TRUE(PumpUntil([&] { return Timers(clock, 99) >= start + ticks; }, 30000));
+        wnd->m_pm.KillTimer(clock, 99);
+    }
     int Timers(CControlUI* sender, WPARAM id) const {
         int n = 0;
         for (const auto& r : wnd->m_records)
@@ -66,11 +74,14 @@ TEST_F(WindowTimer, KillingOneTimerLeavesTheOthersRunning) {
 TEST_F(WindowTimer, SettingARunningTimerAgainKeepsOneTimer) {
     ASSERT_TRUE(wnd->m_pm.SetTimer(a, 4097, 1000));
     ASSERT_TRUE(wnd->m_pm.SetTimer(a, 4097, 30));
-    PumpFor(400);
-    const int fast = Timers(a, 4097);
-    EXPECT_GE(fast, 4);
+    // Four ticks before a 300 ms clock has ticked three times: the new period holds.
+    ASSERT_TRUE(wnd->m_pm.SetTimer(b, 99, 300));
+    ASSERT_TRUE(PumpUntil([&] { return Timers(a, 4097) >= 4 || Timers(b, 99) >= 3; }, 30000));
+    EXPECT_GE(Timers(a, 4097), 4) << "still the first period";
+    wnd->m_pm.KillTimer(b, 99);
     EXPECT_TRUE(wnd->m_pm.KillTimer(a, 4097));
-    PumpFor(150);
+    const int fast = Timers(a, 4097);
+    PumpForTicksOf(b, 100, 12);  // longer than either period
     EXPECT_EQ(Timers(a, 4097), fast);  // one kill stopped it: there was only one
 }
 
@@ -80,22 +91,28 @@ TEST_F(WindowTimer, ARemovedControlTakesItsTimersWithIt) {
     ASSERT_TRUE(wnd->m_pm.SetTimer(a, 4097, 20));
     ASSERT_TRUE(track->Remove(a));  // deletes the control
     wnd->m_records.clear();
-    PumpFor(200);
-    EXPECT_EQ(wnd->Count(L"timer"), 0);
+    PumpForTicksOf(b, 20, 10);
+    EXPECT_EQ(wnd->Count(L"timer"), Timers(b, 99));  // nothing from the removed control
     EXPECT_FALSE(wnd->m_pm.KillTimer(a, 4097));
 }
 
 TEST_F(WindowTimer, TimersKeepRunningWhileAModalBoxIsOpen) {
     ASSERT_TRUE(wnd->m_pm.SetTimer(a, 4097, 30));
     CTestWindow box(L"box.xml", L"ToolkitTimerBox");
+    int before = 0;
+    // The box closes once five more ticks have reached the owner, or gives up after 30 s.
     box.m_onNotify = [&](TNotifyUI& msg) {
-        if (msg.sType == L"windowinit") box.m_pm.SetTimer(msg.pSender, 1, 400);
-        else if (msg.sType == L"timer") box.Close(IDOK);
+        if (msg.sType == L"windowinit") {
+            before = Timers(a, 4097);
+            box.m_pm.SetTimer(msg.pSender, 1, 20);
+            box.m_pm.SetTimer(msg.pSender, 2, 30000);
+        } else if (msg.sType == L"timer") {
+            if (msg.wParam == 2) box.Close(IDCANCEL);
+            else if (Timers(a, 4097) >= before + 5) box.Close(IDOK);
+        }
     };
     ASSERT_NE(box.Create(wnd->GetHWND(), L"box", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0), nullptr);
-    const int before = Timers(a, 4097);
-    EXPECT_EQ(box.ShowModal(), static_cast<UINT>(IDOK));
-    EXPECT_GE(Timers(a, 4097), before + 5);
+    EXPECT_EQ(box.ShowModal(), static_cast<UINT>(IDOK)) << "the owner's timer stopped while the box was open";
 }
 
 }  // namespace

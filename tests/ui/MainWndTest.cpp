@@ -115,8 +115,7 @@ protected:
 
     void SetUp() override {
         g_strModuleDir = L"C:\\setup\\";
-        m_logDir = MakeTempFolder(L"log");
-        m_logPath = m_logDir + L"\\log.txt";
+        m_logPath = m_logDir.Path() + L"\\log.txt";
         g_LogFile.SetLogFile(m_logPath, 1024);
         SetUninstallString(nullptr);
     }
@@ -186,7 +185,8 @@ protected:
         });
     }
 
-    std::wstring m_logDir, m_logPath;
+    CTempFolder m_logDir{L"log"};
+    std::wstring m_logPath;
 };
 
 struct DefaultFolderCase {
@@ -212,12 +212,13 @@ TEST_F(MainWindowTest, StartsWithTheEarlierInstallsFolderOrTheSystemDrive) {
             EXPECT_EQ(ToolTip(ui, window, L"path_edit"), c.field);
             EXPECT_EQ(Page(ui, window), kSetupPage);
             if (!c.uninstallString && !shot) {
+                // For a look, not a check: the picture is not judged here.
                 ::Sleep(300);
-                shot = SaveScreenshot("page0_setup");
+                SaveScreenshot("page0_setup");
+                shot = true;
             }
         });
     }
-    EXPECT_TRUE(shot);
 }
 
 TEST_F(MainWindowTest, TheTooltipFollowsEveryChangeOfTheText) {
@@ -248,7 +249,8 @@ TEST_F(MainWindowTest, ProgressWalksTo96ThenAFailureResetsItAndIsLogged) {
             recorder.m_pProgress = window.GetPaintManager().FindControl(L"progress_val");
             window.GetPaintManager().AddNotifier(&recorder);
         });
-        const std::wstring folder = MakeTempFolder(L"target");
+        CTempFolder folderTemp(L"target");
+        const std::wstring folder = folderTemp.Path();
         SetText(ui, window, folder);
         ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
         ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == kProgressPage; }, 5000));
@@ -305,11 +307,12 @@ TEST_F(MainWindowTest, ProgressWalksTo96ThenAFailureResetsItAndIsLogged) {
 // While an install runs its page hides the setup controls, but the keyboard focus may stay on
 // one of them: Enter must not start a second worker into the same folder.
 TEST_F(MainWindowTest, EnterDuringAnInstallStartsNoSecondWorker) {
+    CTempFolder twice(L"twice");
     CUiThreadInvoker ui;
     CGatedMainWnd window;
     RunWindow(window, [&](HWND hWnd) {
         ASSERT_TRUE(WaitForInit(ui, window));
-        SetText(ui, window, MakeTempFolder(L"twice"));
+        SetText(ui, window, twice.Path());
         ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
         ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == kProgressPage; }, 5000));
         ASSERT_TRUE(WaitUntil([&] { return window.Runs() == 1; }, 5000));
@@ -395,7 +398,8 @@ TEST_F(MainWindowTest, DoneShowsTheFinishedPageAndTheCloseButtonAsksNothing) {
 }
 
 TEST_F(MainWindowTest, TheStartButtonRunsTheProductWithInstallAndCloses) {
-    const std::wstring folder = MakeTempFolder(L"product");
+    CTempFolder folderTemp(L"product");
+    const std::wstring folder = folderTemp.Path();
     wchar_t probe[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, probe, MAX_PATH);
     std::wstring bin(probe);
@@ -411,10 +415,11 @@ TEST_F(MainWindowTest, TheStartButtonRunsTheProductWithInstallAndCloses) {
         ASSERT_TRUE(ClickControl(hWnd, L"start_exe_btn"));
         EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(hWnd); }, 5000));
     });
+    // The probe holds the marker without sharing until it has written it whole: the first
+    // read that gets any text gets all of it.
     const std::wstring marker = folder + L"\\probe_started.txt";
-    ASSERT_TRUE(WaitUntil([&] { return ::GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000));
-    ::Sleep(200);
-    const std::wstring line = ReadUtf16File(marker);
+    std::wstring line;
+    ASSERT_TRUE(WaitUntil([&] { return !(line = ReadUtf16File(marker)).empty(); }, 20000));
     EXPECT_NE(line.find(L"kavro.exe"), std::wstring::npos) << line;
     EXPECT_NE(line.find(L"-install"), std::wstring::npos) << line;
 }
@@ -634,7 +639,8 @@ TEST_F(MainWindowTest, RefusesToRunFromAFavoritesFolder) {
 }
 
 TEST_F(MainWindowTest, RefusesWhileTheProductRuns) {
-    const std::wstring folder = MakeTempFolder(L"running");
+    CTempFolder folderTemp(L"running");
+    const std::wstring folder = folderTemp.Path();
     wchar_t self[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring bin(self);

@@ -2,6 +2,8 @@
 
 #include <objbase.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -47,9 +49,12 @@ CUiThreadInvoker::~CUiThreadInvoker() {
 
 void CUiThreadInvoker::Run(const std::function<void()>& fn) const {
     // Bounded: a window thread that has left its loop must not hang the driver.
+    // A query that never ran would hand back a default value, which can look like a right
+    // answer (page 0 is the setup page): fail the test instead.
     DWORD_PTR result = 0;
-    ::SendMessageTimeoutW(m_hWnd, WM_APP, 0, reinterpret_cast<LPARAM>(&fn), SMTO_NORMAL, 10000,
-                          &result);
+    if (!::SendMessageTimeoutW(m_hWnd, WM_APP, 0, reinterpret_cast<LPARAM>(&fn), SMTO_NORMAL, 10000,
+                               &result))
+        ADD_FAILURE() << "the window thread did not run the call (error " << ::GetLastError() << ")";
 }
 
 LRESULT CALLBACK CUiThreadInvoker::Proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -112,16 +112,6 @@ bool SaveScreenshot(const std::string& name) {
     return ok;
 }
 
-std::wstring MakeTempFolder(const std::wstring& tag) {
-    wchar_t temp[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, temp);
-    std::wstring dir = std::wstring(temp) + L"kavro_ui_" + tag + L"_" +
-                       std::to_wstring(::GetCurrentProcessId()) + L"_" +
-                       std::to_wstring(::GetTickCount64());
-    ::CreateDirectoryW(dir.c_str(), nullptr);
-    return dir;
-}
-
 std::wstring ReadUtf16File(const std::wstring& path) {
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, 0, nullptr);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "TestFiles.h"
+
 // Polls until pred is true; false after timeoutMs.
 bool WaitUntil(const std::function<bool()>& pred, DWORD timeoutMs);
 
@@ -24,7 +26,5 @@ LRESULT ControlState(HWND window, const wchar_t* name);
 // Saves the X screen as <tree>/screenshots/<name>.png.
 bool SaveScreenshot(const std::string& name);
 
-// A fresh folder under the prefix's temporary folder, created; with a trailing-free path.
-std::wstring MakeTempFolder(const std::wstring& tag);
 // Reads a UTF-16LE file (byte-order mark dropped), empty when missing.
 std::wstring ReadUtf16File(const std::wstring& path);

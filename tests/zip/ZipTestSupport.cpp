@@ -1,19 +1,11 @@
 #include "ZipTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstring>
 
-CTempFolder::CTempFolder() {
-    static std::atomic<int> counter{0};
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    m_strPath = std::wstring(temp) + L"ziptest-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(counter++);
-    if (!m_strPath.empty() && m_strPath.back() == L'\\') m_strPath.pop_back();
-    CreateDirectoryW(m_strPath.c_str(), nullptr);
-}
-
-CTempFolder::~CTempFolder() { RemoveTree(m_strPath); }
+#include "install/UnzipPackage.h"
 
 static void ListInto(const std::wstring& root, const std::wstring& rel, std::set<std::wstring>& out) {
     WIN32_FIND_DATAW fd;
@@ -39,19 +31,6 @@ std::set<std::wstring> ListTree(const std::wstring& root) {
     ListInto(root, L"", out);
     return out;
 }
-
-bool ReadFileBytes(const std::wstring& path, std::vector<uint8_t>& out) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    DWORD size = GetFileSize(h, nullptr);
-    out.assign(size, 0);
-    DWORD done = 0;
-    bool ok = size == 0 || (ReadFile(h, out.data(), size, &done, nullptr) && done == size);
-    CloseHandle(h);
-    return ok;
-}
-
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 uint64_t FileTimeValue(const FILETIME& ft) { return (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
 
@@ -127,4 +106,19 @@ std::vector<uint8_t> Pack(const std::vector<ZipWriterItem>& items) {
     CZipWriter writer;
     for (const auto& item : items) writer.Add(item);
     return writer.Finish();
+}
+
+Outcome Unzip(const std::vector<uint8_t>& archive, const std::wstring& folder, const char* password) {
+    CUnzipPackage unzip;
+    long error = -1;
+    bool ok = unzip.UnzipFromMemory(archive.data(), DWORD(archive.size()), folder, error, password);
+    return {ok, error};
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+std::vector<uint8_t> FileBytes(const std::wstring& path) {
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(ReadFileBytes(path, out)) << "cannot read " << testing::PrintToString(path);
+    return out;
 }

@@ -1,5 +1,4 @@
-// Real folders and files for the extraction tests: a fresh folder per test under the temp
-// folder, removed afterwards (read-only files included).
+// Archives made in the test and what the extraction made of them on disk.
 #pragma once
 #include "TestFiles.h"
 
@@ -12,25 +11,9 @@
 
 #include "ZipWriter.h"
 
-class CTempFolder {
-public:
-    CTempFolder();
-    ~CTempFolder();
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-    const std::wstring& Path() const { return m_strPath; }
-    std::wstring operator/(const std::wstring& rel) const { return m_strPath + L"\\" + rel; }
-
-private:
-    std::wstring m_strPath;
-};
-
-
 // Every file and folder below root, relative, with "\" separators; folders end with "\".
 std::set<std::wstring> ListTree(const std::wstring& root);
 
-bool ReadFileBytes(const std::wstring& path, std::vector<uint8_t>& out);
-bool FileExists(const std::wstring& path);
 uint64_t FileTimeValue(const FILETIME& ft);
 // Creation, access and modification time of a file.
 bool GetTimes(const std::wstring& path, uint64_t& create, uint64_t& access, uint64_t& modify);
@@ -43,3 +26,14 @@ ZipWriterItem FileItem(const std::string& name, const std::vector<uint8_t>& data
 ZipWriterItem FileItem(const std::string& name, const std::string& text);
 ZipWriterItem DirItem(const std::string& name);
 std::vector<uint8_t> Pack(const std::vector<ZipWriterItem>& items);
+
+// What the installer's extraction made of an archive: its result and its error number
+// (left at -1 on success).
+struct Outcome {
+    bool ok;
+    long error;
+};
+Outcome Unzip(const std::vector<uint8_t>& archive, const std::wstring& folder, const char* password = nullptr);
+std::vector<uint8_t> Bytes(const std::string& s);
+// A file's bytes; a file that cannot be read fails the test.
+std::vector<uint8_t> FileBytes(const std::wstring& path);

@@ -17,9 +17,9 @@ def program_like(rng, size):
     out = bytearray()
     while len(out) < size:
         r = rng.random()
-        if r < 0.45:
+        if r < 0.35:
             out += rng.randbytes(rng.randint(4, 64))
-        elif r < 0.35:
+        elif r < 0.45:
             out += b"\0" * rng.randint(16, 512)
         else:
             out += rng.choice(WORDS)

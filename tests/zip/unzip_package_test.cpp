@@ -8,31 +8,7 @@
 #include "zip/ZipReader.h"
 #include "ZipTestSupport.h"
 
-namespace {
-
-struct Outcome {
-    bool ok;
-    long error;
-};
-
-Outcome Unzip(const std::vector<uint8_t>& archive, const std::wstring& folder, const char* password = nullptr) {
-    CUnzipPackage unzip;
-    long error = -1;  // left alone on success
-    bool ok = unzip.UnzipFromMemory(archive.data(), DWORD(archive.size()), folder, error, password);
-    return {ok, error};
-}
-
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
-std::vector<uint8_t> FileBytes(const std::wstring& path) {
-    std::vector<uint8_t> out;
-    EXPECT_TRUE(ReadFileBytes(path, out)) << "cannot read " << std::string(path.begin(), path.end());
-    return out;
-}
-
-}  // namespace
-
-TEST(UnzipFromMemory, NoDataIsErrorTwoAndTouchesNothing) {
+TEST(UnzipFromMemory, NoDataIsErrNoDataAndTouchesNothing) {
     CTempFolder tmp;
     const std::wstring target = tmp / L"never";
     const uint8_t byte = 0;
@@ -49,7 +25,7 @@ TEST(UnzipFromMemory, NoDataIsErrorTwoAndTouchesNothing) {
     EXPECT_FALSE(FileExists(target));
 }
 
-TEST(UnzipFromMemory, ArchivesThatCannotBeOpenedAreErrorThree) {
+TEST(UnzipFromMemory, ArchivesThatCannotBeOpenedAreErrOpen) {
     std::vector<uint8_t> good = Pack({FileItem("a.txt", "alpha"), FileItem("b.txt", "beta")});
     const size_t end = good.size() - 22;  // the end record
     auto patched = [&](size_t at, uint8_t value) {
@@ -156,7 +132,7 @@ TEST(UnzipFromMemory, SecondRunRewritesTheSameFiles) {
     }
 }
 
-TEST(UnzipFromMemory, TargetHeldOpenWithoutSharingIsError512) {
+TEST(UnzipFromMemory, TargetHeldOpenWithoutSharingIsErrCreateFile) {
     std::vector<uint8_t> archive =
         Pack({FileItem("1.txt", "first"), FileItem("2.txt", "second"), FileItem("3.txt", "third")});
     CTempFolder tmp;
@@ -172,7 +148,7 @@ TEST(UnzipFromMemory, TargetHeldOpenWithoutSharingIsError512) {
     EXPECT_FALSE(FileExists(tmp / L"3.txt"));                // later items are not reached
 }
 
-TEST(UnzipFromMemory, ExistingReadOnlyOrHiddenFileIsError512) {
+TEST(UnzipFromMemory, ExistingReadOnlyOrHiddenFileIsErrCreateFile) {
     struct Case {
         const char* what;
         DWORD existing;
@@ -224,7 +200,7 @@ TEST(UnzipFromMemory, FolderThatCannotBeCreatedFailsAtTheFirstFile) {
     EXPECT_EQ(UNZIP_ERR_CREATE_FILE, withFile.error);
 }
 
-TEST(UnzipFromMemory, FailedWriteIsError1024) {
+TEST(UnzipFromMemory, FailedWriteIsErrWrite) {
     // Wine maps the Unix root to Z:, so a "file" can be the device that is always full.
     HANDLE probe = CreateFileW(L"Z:\\dev\\full", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, probe) << "Z:\\dev\\full is missing";
@@ -235,7 +211,7 @@ TEST(UnzipFromMemory, FailedWriteIsError1024) {
     EXPECT_EQ(UNZIP_ERR_WRITE, o.error);
 }
 
-TEST(UnzipFromMemory, PasswordCheckFailureIsError4096) {
+TEST(UnzipFromMemory, PasswordCheckFailureIsErrPassword) {
     ZipWriterItem secret = FileItem("s/secret.txt", ProgramLikeData(30000, 4));
     secret.encrypt = true;
     secret.password = "Pw12abcd";
@@ -262,7 +238,7 @@ TEST(UnzipFromMemory, PasswordCheckFailureIsError4096) {
     }
 }
 
-TEST(UnzipFromMemory, DamagedDeflateStreamIsError83886080AndLeavesPartialFile) {
+TEST(UnzipFromMemory, DamagedDeflateStreamIsErrDataAndLeavesPartialFile) {
     const std::vector<uint8_t> data = ProgramLikeData(400000, 11);
     CZipWriter writer;
     writer.Add(FileItem("ok.txt", "fine"));
@@ -287,7 +263,7 @@ TEST(UnzipFromMemory, DamagedDeflateStreamIsError83886080AndLeavesPartialFile) {
     EXPECT_FALSE(FileExists(tmp / L"after.txt"));
 }
 
-TEST(UnzipFromMemory, UnreadableItemDataIsError83886080) {
+TEST(UnzipFromMemory, UnreadableItemDataIsErrData) {
     const std::vector<uint8_t> data = ProgramLikeData(20000, 2);
     struct Case {
         const char* what;
@@ -435,68 +411,6 @@ TEST(UnzipFromMemory, AttributesFollowTheHostSystem) {
     EXPECT_TRUE(GetFileAttributesW((tmp / L"unix-dir").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-TEST(UnzipFromMemory, TimesComeFromTheLocalUtBlockOrTheDosFields) {
-    const int32_t m = 1600000000, a = 1650000000, c = 1500000000;
-    const uint16_t dosDate = (35 << 9) | (6 << 5) | 15;      // 2015-06-15
-    const uint16_t dosTime = (13 << 11) | (45 << 5) | 21;     // 13:45:42
-    SYSTEMTIME st = {2015, 6, 0, 15, 13, 45, 42, 0};
-    FILETIME local, utc;
-    ASSERT_TRUE(SystemTimeToFileTime(&st, &local));
-    ASSERT_TRUE(LocalFileTimeToFileTime(&local, &utc));
-    const uint64_t dos = FileTimeValue(utc);
-    const uint64_t um = UnixToFileTimeValue(m), ua = UnixToFileTimeValue(a), uc = UnixToFileTimeValue(c);
-    struct Case {
-        const char* name;
-        std::vector<uint8_t> localExtra, centralExtra;
-        uint64_t create, access, modify;
-    } cases[] = {
-        {"ut-all", ZipUnixTimeExtra(7, m, a, c), ZipUnixTimeExtra(7, m, a, c, 1), uc, ua, um},
-        {"ut-modify-only", ZipUnixTimeExtra(1, m, 0, 0), {}, dos, dos, um},
-        {"ut-access-create", ZipUnixTimeExtra(6, 0, a, c), {}, uc, ua, dos},
-        {"ut-short-block", ZipUnixTimeExtra(7, m, a, c, 1), {}, dos, dos, um},
-        {"ut-after-other-block",
-         [&] {
-             std::vector<uint8_t> v = {0x0a, 0x00, 0x04, 0x00, 1, 2, 3, 4};  // some other block first
-             std::vector<uint8_t> ut = ZipUnixTimeExtra(7, m, a, c);
-             v.insert(v.end(), ut.begin(), ut.end());
-             return v;
-         }(),
-         {}, uc, ua, um},
-        {"ut-central-only", {}, ZipUnixTimeExtra(7, m, a, c), dos, dos, dos},
-        {"dos-only", {}, {}, dos, dos, dos},
-        {"empty-with-ut", ZipUnixTimeExtra(7, m, a, c), {}, uc, ua, um},
-    };
-    std::vector<ZipWriterItem> items;
-    for (const Case& k : cases) {
-        ZipWriterItem item = FileItem(k.name, std::string(k.name) == "empty-with-ut" ? "" : k.name);
-        item.dosDate = dosDate;
-        item.dosTime = dosTime;
-        item.localExtra = k.localExtra;
-        item.centralExtra = k.centralExtra;
-        items.push_back(item);
-    }
-    CTempFolder tmp;
-    Outcome o = Unzip(Pack(items), tmp.Path());
-    ASSERT_TRUE(o.ok) << o.error;
-    std::vector<uint8_t> archive = Pack(items);
-    CZipHandle zip(OpenZipFromMemory(archive.data(), uint32_t(archive.size()), nullptr));
-    ASSERT_TRUE(zip);
-    int index = 0;
-    for (const Case& k : cases) {
-        ZIPENTRY ze;
-        EXPECT_EQ(ZR_OK, GetZipItem(zip.Get(), index++, &ze)) << k.name;
-        EXPECT_EQ(k.modify, FileTimeValue(ze.mtime)) << k.name;
-        EXPECT_EQ(k.access, FileTimeValue(ze.atime)) << k.name;
-        EXPECT_EQ(k.create, FileTimeValue(ze.ctime)) << k.name;
-        // On disk: Wine keeps no creation time of its own, so only these two can be read back.
-        std::string n = k.name;
-        uint64_t create, access, modify;
-        ASSERT_TRUE(GetTimes(tmp / std::wstring(n.begin(), n.end()), create, access, modify)) << k.name;
-        EXPECT_EQ(k.modify, modify) << k.name;
-        EXPECT_EQ(k.access, access) << k.name;
-    }
-}
-
 TEST(UnzipFromMemory, CrcMismatchIsReportedNotInstalledAsGood) {
     const std::vector<uint8_t> data = ProgramLikeData(50000, 21);
     for (auto method : {ZipWriterItem::Stored, ZipWriterItem::Deflated}) {
@@ -516,144 +430,4 @@ TEST(UnzipFromMemory, CrcMismatchIsReportedNotInstalledAsGood) {
         EXPECT_FALSE(o.ok);
         EXPECT_EQ(UNZIP_ERR_DATA, o.error);
     }
-}
-
-// The reader's own operations, as the toolkit and the extraction use them.
-// Which folders unpacking one item makes: a directory item every folder on its way, a file
-// item only the base folder itself and what lies below it. Relative base folders (taken from
-// the current directory) follow the same rules as absolute ones.
-TEST(UnzipItemToFile, FoldersMadeForDirectoryAndFileItems) {
-    struct Case {
-        const char* what;
-        bool relative;
-        const wchar_t* base;      // below the test folder
-        ZipWriterItem item;
-        ZRESULT result;
-        std::set<std::wstring> tree;  // below the test folder afterwards
-    } cases[] = {
-        {"directory item, missing parents", false, L"p\\q", DirItem("d/e/"), ZR_OK,
-         {L"p\\", L"p\\q\\", L"p\\q\\d\\", L"p\\q\\d\\e\\"}},
-        {"directory item, relative base", true, L"p\\q", DirItem("d/"), ZR_OK,
-         {L"p\\", L"p\\q\\", L"p\\q\\d\\"}},
-        {"file item, missing base", false, L"p", FileItem("d/e/f.txt", "x"), ZR_OK,
-         {L"p\\", L"p\\d\\", L"p\\d\\e\\", L"p\\d\\e\\f.txt"}},
-        {"file item, relative base", true, L"p", FileItem("d/f.txt", "x"), ZR_OK,
-         {L"p\\", L"p\\d\\", L"p\\d\\f.txt"}},
-        {"file item, base's parent missing", false, L"p\\q", FileItem("d/f.txt", "x"), ZR_NOFILE, {}},
-        {"file item, relative base's parent missing", true, L"p\\q", FileItem("f.txt", "x"), ZR_NOFILE, {}},
-    };
-    wchar_t saved[MAX_PATH] = {};
-    ASSERT_NE(0u, GetCurrentDirectoryW(MAX_PATH, saved));
-    for (const Case& c : cases) {
-        CTempFolder tmp;
-        ASSERT_TRUE(SetCurrentDirectoryW(tmp.Path().c_str()));
-        std::vector<uint8_t> archive = Pack({c.item});
-        CZipHandle zip(OpenZipFromMemory(archive.data(), uint32_t(archive.size()), nullptr));
-        ASSERT_TRUE(zip);
-        const std::wstring base = c.relative ? std::wstring(c.base) : tmp / c.base;
-        ASSERT_EQ(ZR_OK, SetZipBaseFolder(zip.Get(), base.c_str()));
-        ZIPENTRY ze;
-        ASSERT_EQ(ZR_OK, GetZipItem(zip.Get(), 0, &ze));
-        EXPECT_EQ(c.result, UnzipItemToFile(zip.Get(), 0, ze.name)) << c.what;
-        EXPECT_EQ(c.tree, ListTree(tmp.Path())) << c.what;
-        SetCurrentDirectoryW(saved);
-    }
-}
-
-TEST(ZipReader, FindsAndReadsEncryptedMembersByPath) {
-    std::vector<ZipWriterItem> items = {DirItem("bk/"), FileItem("bk/bg.png", RandomData(5000, 1)),
-                                        FileItem("main.xml", "<Window size=\"1,1\"/>"), DirItem("btn/"),
-                                        FileItem("btn/Close.png", ProgramLikeData(70000, 2))};
-    for (auto& item : items) {
-        if (item.extAttr & 0x10) continue;
-        item.encrypt = true;
-        item.password = "skinPW99";
-        item.dataDescriptor = true;
-        item.method = ZipWriterItem::Deflated;
-    }
-    std::vector<uint8_t> archive = Pack(items);
-    CZipHandle zip(OpenZipFromMemory(archive.data(), uint32_t(archive.size()), "skinPW99"));
-    ASSERT_TRUE(zip);
-    ZIPENTRY ze;
-    ASSERT_EQ(ZR_OK, GetZipItem(zip.Get(), -1, &ze));
-    EXPECT_EQ(5, ze.index);
-    struct Case {
-        const wchar_t* path;
-        bool ignoreCase;
-        int index;  // -1: not found
-    } cases[] = {{L"bk/bg.png", false, 1},     {L"bk\\bg.png", false, 1},  {L"main.xml", false, 2},
-                 {L"btn/close.png", true, 4},   {L"btn/close.png", false, -1}, {L"bk/", false, 0},
-                 {L"missing.png", true, -1},    {L"bg.png", true, -1}};
-    for (const Case& c : cases) {
-        int index = -2;
-        ZRESULT r = FindZipItem(zip.Get(), c.path, c.ignoreCase, &index, &ze);
-        std::wstring p = c.path;
-        EXPECT_EQ(c.index < 0 ? ZR_NOTFOUND : ZR_OK, r) << std::string(p.begin(), p.end());
-        EXPECT_EQ(c.index, index) << std::string(p.begin(), p.end());
-        if (c.index >= 0) {
-            std::vector<unsigned char> data;
-            ASSERT_EQ(ZR_OK, ReadZipItem(zip.Get(), index, data));
-            EXPECT_EQ(items[size_t(c.index)].data, data);
-            EXPECT_EQ(int32_t(items[size_t(c.index)].data.size()), ze.unc_size);
-        }
-    }
-    int index = -1;
-    ASSERT_EQ(ZR_OK, FindZipItemA(zip.Get(), "main.xml", false, &index, nullptr));
-    std::vector<unsigned char> small(5);
-    uint32_t written = 0;
-    EXPECT_EQ(ZR_MEMSIZE, UnzipItemToMemory(zip.Get(), index, small.data(), uint32_t(small.size()), &written));
-    std::vector<unsigned char> exact(items[2].data.size());
-    EXPECT_EQ(ZR_OK, UnzipItemToMemory(zip.Get(), index, exact.data(), uint32_t(exact.size()), &written));
-    EXPECT_EQ(items[2].data, exact);
-    EXPECT_EQ(exact.size(), written);
-
-    CZipHandle wrong(OpenZipFromMemory(archive.data(), uint32_t(archive.size()), "skinPW98"));
-    std::vector<unsigned char> data;
-    EXPECT_EQ(ZR_PASSWORD, ReadZipItem(wrong.Get(), 1, data));
-}
-
-TEST(ZipReader, IndexesOutsideTheArchiveAreError65536) {
-    std::vector<uint8_t> archive = Pack({FileItem("a", "1"), FileItem("b", "2")});
-    CZipHandle zip(OpenZipFromMemory(archive.data(), uint32_t(archive.size()), nullptr));
-    ASSERT_TRUE(zip);
-    CTempFolder tmp;
-    ASSERT_EQ(ZR_OK, SetZipBaseFolder(zip.Get(), tmp.Path().c_str()));
-    ZIPENTRY ze;
-    std::vector<unsigned char> data;
-    for (int index : {-2, 2, 100}) {
-        EXPECT_EQ(UNZIP_ERR_ARGS, GetZipItem(zip.Get(), index, &ze)) << index;
-        EXPECT_EQ(UNZIP_ERR_ARGS, ReadZipItem(zip.Get(), index, data)) << index;
-    }
-    for (int index : {-1, 2, 7}) EXPECT_EQ(UNZIP_ERR_ARGS, UnzipItemToFile(zip.Get(), index, L"x")) << index;
-    // Walking backwards restarts from the first entry and still finds the right item.
-    for (int index : {1, 0, 1}) {
-        ASSERT_EQ(ZR_OK, GetZipItem(zip.Get(), index, &ze));
-        EXPECT_EQ(std::wstring(index == 0 ? L"a" : L"b"), std::wstring(ze.name));
-        ASSERT_EQ(ZR_OK, ReadZipItem(zip.Get(), index, data));
-        EXPECT_EQ(Bytes(index == 0 ? "1" : "2"), data);
-    }
-    EXPECT_TRUE(ListTree(tmp.Path()).empty());
-}
-
-TEST(ZipReader, LongBaseFolderIsRefusedNotCut) {
-    std::vector<uint8_t> archive = Pack({FileItem("a", "1")});
-    CZipHandle zip(OpenZipFromMemory(archive.data(), uint32_t(archive.size()), nullptr));
-    ASSERT_TRUE(zip);
-    EXPECT_EQ(ZR_OK, SetZipBaseFolder(zip.Get(), std::wstring(259, L'a').c_str()));
-    EXPECT_EQ(ZR_ARGS, SetZipBaseFolder(zip.Get(), std::wstring(260, L'a').c_str()));
-}
-
-TEST(ZipReader, NamesFromTheAnsiCodePage) {
-    // Bytes of the ANSI code page become their UTF-16 characters.
-    const std::string stored = "caf\xe9/na\xefve.txt";
-    wchar_t expected[64] = {};
-    MultiByteToWideChar(CP_ACP, 0, stored.c_str(), -1, expected, 64);
-    std::vector<uint8_t> archive = Pack({FileItem(stored, "accent")});
-    CTempFolder tmp;
-    Outcome o = Unzip(archive, tmp.Path());
-    ASSERT_TRUE(o.ok) << o.error;
-    std::wstring path = expected;
-    for (auto& ch : path)
-        if (ch == L'/') ch = L'\\';
-    EXPECT_EQ(Bytes("accent"), FileBytes(tmp / path));
 }

@@ -1,15 +1,19 @@
 // Small helpers shared by the installer's measurement programs: a monotonic clock in
-// milliseconds, the median of a series, a process's memory figures, file reading and the
-// removal of a folder tree between runs.
+// milliseconds, the median of a series, a process's memory figures and the figures' output.
+// Files and folders come from the tests' own helpers (TestFiles.h).
 #pragma once
 
 #include <windows.h>
 #include <psapi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "TestFiles.h"
 
 namespace bench {
 
@@ -24,19 +28,41 @@ inline double NowMs() {
     return double(now.QuadPart) * 1000.0 / double(freq.QuadPart);
 }
 
+// A benchmark that cannot measure a step says so and ends with a failure: it never prints a
+// figure made up in its place.
+[[noreturn]] inline void Fail(const char* what) {
+    std::fprintf(stderr, "bench: %s\n", what);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+inline void NeedSamples(const std::vector<double>& values) {
+    if (values.empty()) Fail("a series has no samples");
+    for (double v : values)
+        if (!std::isfinite(v) || v < 0) Fail("a series has a negative or undefined sample");
+}
+
 // Median of the series (the upper one of the two middle values for an even count).
 inline double Median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
+    NeedSamples(values);
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
 inline double Min(const std::vector<double>& values) {
-    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+    NeedSamples(values);
+    return *std::min_element(values.begin(), values.end());
 }
 
 inline double Max(const std::vector<double>& values) {
-    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+    NeedSamples(values);
+    return *std::max_element(values.begin(), values.end());
+}
+
+// a / b of two measured figures; a zero or undefined one fails the run.
+inline double Ratio(double a, double b) {
+    if (!std::isfinite(a) || !std::isfinite(b) || a <= 0 || b <= 0) Fail("a ratio of a figure that was not measured");
+    return a / b;
 }
 
 struct MemoryFigures {
@@ -61,54 +87,18 @@ inline MemoryFigures QueryMemory(HANDLE process) {
     return m;
 }
 
-inline bool ReadWholeFile(const std::wstring& path, std::vector<unsigned char>& out) {
-    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size;
-    bool ok = ::GetFileSizeEx(h, &size) && size.QuadPart < 0x7FFFFFFF;
-    if (ok) {
-        out.resize(static_cast<size_t>(size.QuadPart));
-        DWORD done = 0;
-        ok = out.empty() || (::ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &done,
-                                        nullptr) &&
-                             done == out.size());
-    }
-    ::CloseHandle(h);
-    return ok;
-}
-
-// Removes a folder and everything below it. A missing folder counts as removed.
-inline bool RemoveTree(const std::wstring& folder) {
-    const DWORD attr = ::GetFileAttributesW(folder.c_str());
-    if (attr == INVALID_FILE_ATTRIBUTES) return true;
-    if (!(attr & FILE_ATTRIBUTE_DIRECTORY)) {
-        ::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-        return ::DeleteFileW(folder.c_str()) != FALSE;
-    }
-    WIN32_FIND_DATAW fd;
-    HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") continue;
-            RemoveTree(folder + L"\\" + name);
-        } while (::FindNextFileW(find, &fd));
-        ::FindClose(find);
-    }
-    return ::RemoveDirectoryW(folder.c_str()) != FALSE;
-}
-
-inline bool FileExists(const std::wstring& path) {
-    const DWORD attr = ::GetFileAttributesW(path.c_str());
-    return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Prints one "name: value" line, the format every figure of the benchmark uses.
+// Prints one "name: value" line, the format every figure of the benchmark uses. A figure is
+// measured and above zero; small ones get the decimals they need to show it.
 inline void Figure(const char* name, double value, int decimals = 2) {
+    if (!std::isfinite(value) || value <= 0) {
+        std::fprintf(stderr, "bench: %s was not measured (%g)\n", name, value);
+        Fail("no figure is printed in place of a measurement");
+    }
+    while (decimals < 6 && value < 0.5 * std::pow(10.0, -decimals)) ++decimals;
     std::printf("%s: %.*f\n", name, decimals, value);
 }
 inline void FigureKb(const char* name, SIZE_T bytes) {
+    if (bytes == 0) Fail("a memory figure was not measured");
     std::printf("%s: %llu\n", name, static_cast<unsigned long long>(bytes / 1024));
 }
 

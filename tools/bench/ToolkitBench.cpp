@@ -1,6 +1,7 @@
 // Prints how long the toolkit takes to bring up and repaint a window the size of the
 // installer's main window, next to a minimal Win32 window that paints one bitmap of the same
 // size, measured in the same run. Output: "name: value" lines.
+#include "BenchCommon.h"
 #include "MessagePump.h"
 #include "TestSkin.h"
 #include "TestWindow.h"
@@ -13,22 +14,6 @@ namespace {
 
 const int kWidth = 600, kHeight = 400;
 const int kCreateRuns = 15, kPaintRuns = 60;
-
-double Now() {
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    ::QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 // The baseline: a plain window that blits one 600 x 400 bitmap on every paint.
 struct Baseline {
@@ -44,7 +29,7 @@ struct Baseline {
             ::SelectObject(mem, old);
             ::DeleteDC(mem);
             ::EndPaint(hWnd, &ps);
-            if (firstPaintDone == 0.0) firstPaintDone = Now();
+            if (firstPaintDone == 0.0) firstPaintDone = bench::NowMs();
             return 0;
         }
         if (msg == WM_ERASEBKGND) return 1;
@@ -67,25 +52,25 @@ void MeasureBaseline(double& create, double& repaint) {
     std::vector<double> creates, repaints;
     for (int i = 0; i < kCreateRuns; ++i) {
         Baseline::firstPaintDone = 0.0;
-        const double start = Now();
+        const double start = bench::NowMs();
         HWND hWnd = ::CreateWindowExW(0, wc.lpszClassName, L"baseline", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
                                       nullptr, nullptr, wc.hInstance, nullptr);
-        PumpUntil([] { return Baseline::firstPaintDone != 0.0; }, 5000);
+        if (!PumpUntil([] { return Baseline::firstPaintDone != 0.0; }, 30000)) bench::Fail("the plain window never painted");
         creates.push_back(Baseline::firstPaintDone - start);
         if (i == kCreateRuns - 1) {
             for (int j = 0; j < kPaintRuns; ++j) {
-                const double t = Now();
+                const double t = bench::NowMs();
                 ::InvalidateRect(hWnd, nullptr, FALSE);
                 ::UpdateWindow(hWnd);
-                repaints.push_back(Now() - t);
+                repaints.push_back(bench::NowMs() - t);
             }
         }
         ::DestroyWindow(hWnd);
         PumpFor(5);
     }
     ::DeleteObject(Baseline::bitmap);
-    create = Median(creates);
-    repaint = Median(repaints);
+    create = bench::Median(creates);
+    repaint = bench::Median(repaints);
 }
 
 void MeasureToolkit(double& create, double& repaint) {
@@ -94,26 +79,26 @@ void MeasureToolkit(double& create, double& repaint) {
         CTestWindow wnd(L"sample.xml", L"ToolkitBenchWindow");
         double initAt = 0.0;
         wnd.m_onNotify = [&](TNotifyUI& msg) {
-            if (msg.sType == L"windowinit") initAt = Now();
+            if (msg.sType == L"windowinit") initAt = bench::NowMs();
         };
-        const double start = Now();
+        const double start = bench::NowMs();
         wnd.Create(nullptr, L"toolkit", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
-        PumpUntil([&] { return initAt != 0.0; }, 5000);
+        if (!PumpUntil([&] { return initAt != 0.0; }, 30000)) bench::Fail("the toolkit window never sent windowinit");
         creates.push_back(initAt - start);
         if (i == kCreateRuns - 1) {
             PumpFor(50);
             for (int j = 0; j < kPaintRuns; ++j) {
-                const double t = Now();
+                const double t = bench::NowMs();
                 ::InvalidateRect(wnd.GetHWND(), nullptr, FALSE);
                 ::UpdateWindow(wnd.GetHWND());
-                repaints.push_back(Now() - t);
+                repaints.push_back(bench::NowMs() - t);
             }
         }
         ::DestroyWindow(wnd.GetHWND());
         PumpFor(5);
     }
-    create = Median(creates);
-    repaint = Median(repaints);
+    create = bench::Median(creates);
+    repaint = bench::Median(repaints);
 }
 
 }  // namespace
@@ -127,12 +112,12 @@ int main() {
     double tkCreate = 0, tkRepaint = 0, baseCreate = 0, baseRepaint = 0;
     MeasureBaseline(baseCreate, baseRepaint);
     MeasureToolkit(tkCreate, tkRepaint);
-    std::printf("toolkit_window_to_windowinit_ms: %.3f\n", tkCreate);
-    std::printf("baseline_window_to_first_paint_ms: %.3f\n", baseCreate);
-    std::printf("toolkit_windowinit_ratio: %.2f\n", baseCreate > 0 ? tkCreate / baseCreate : 0.0);
-    std::printf("toolkit_full_repaint_ms: %.3f\n", tkRepaint);
-    std::printf("baseline_full_repaint_ms: %.3f\n", baseRepaint);
-    std::printf("toolkit_repaint_ratio: %.2f\n", baseRepaint > 0 ? tkRepaint / baseRepaint : 0.0);
+    bench::Figure("toolkit_window_to_windowinit_ms", tkCreate, 3);
+    bench::Figure("baseline_window_to_first_paint_ms", baseCreate, 3);
+    bench::Figure("toolkit_windowinit_ratio", bench::Ratio(tkCreate, baseCreate));
+    bench::Figure("toolkit_full_repaint_ms", tkRepaint, 3);
+    bench::Figure("baseline_full_repaint_ms", baseRepaint, 3);
+    bench::Figure("toolkit_repaint_ratio", bench::Ratio(tkRepaint, baseRepaint));
     ::CoUninitialize();
     return 0;
 }

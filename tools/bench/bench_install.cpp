@@ -252,17 +252,17 @@ int wmain(int argc, wchar_t** argv) {
 
     std::vector<double> copyMs, install, unzip, write, inflateOnly, inflateCrc;
     for (int i = 0; i < runs; ++i) {
-        bench::RemoveTree(host.folder);
+        RemoveTree(host.folder);
         const double ms = TimeInstall(host);
         if (ms < 0) return 1;
-        if (!bench::FileExists(host.folder + L"\\channel.ini")) {
+        if (!FileExists(host.folder + L"\\channel.ini")) {
             std::fprintf(stderr, "bench-install: the run reported success but wrote no settings file\n");
             return 1;
         }
         install.push_back(ms);
 
         const std::wstring unzipFolder = folder + L"\\unzip";
-        bench::RemoveTree(unzipFolder);
+        RemoveTree(unzipFolder);
         void* pages = ::VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
         double t0 = bench::NowMs();
         std::memcpy(pages, payload, size);
@@ -279,7 +279,7 @@ int wmain(int argc, wchar_t** argv) {
         }
 
         const std::wstring writeFolder = folder + L"\\write";
-        bench::RemoveTree(writeFolder);
+        RemoveTree(writeFolder);
         t0 = bench::NowMs();
         if (!WriteTree(members, plain, writeFolder)) {
             std::fprintf(stderr, "bench-install: cannot write the floor's tree\n");
@@ -304,8 +304,8 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
     g_pMainWnd = nullptr;
-    bench::RemoveTree(folder + L"\\write");
-    bench::RemoveTree(folder + L"\\unzip");
+    RemoveTree(folder + L"\\write");
+    RemoveTree(folder + L"\\unzip");
     ::CoUninitialize();
 
     std::printf("runs: %d\n", runs);
@@ -321,7 +321,7 @@ int wmain(int argc, wchar_t** argv) {
     bench::Figure("write_floor_ms", writeMs);
     bench::Figure("inflate_floor_ms", inflateMs);
     bench::Figure("inflate_crc_floor_ms", inflateCrcMs);
-    bench::Figure("unzip_share", installMs > 0 ? unzipMs / installMs : 0.0);
-    bench::Figure("unzip_to_inflate_crc_plus_write", unzipMs / (inflateCrcMs + writeMs));
+    bench::Figure("unzip_share", bench::Ratio(unzipMs, installMs));
+    bench::Figure("unzip_to_inflate_crc_plus_write", bench::Ratio(unzipMs, inflateCrcMs + writeMs));
     return 0;
 }

@@ -337,8 +337,7 @@ int RunInstall(const std::wstring& folder, const std::wstring& exe) {
                      failed ? "failed (a message box showed)" : "did not finish in time");
         return 1;
     }
-    if (!bench::FileExists(folder + L"\\" + kProductExeName) &&
-        !bench::FileExists(folder + L"\\" + kSettingsFileName)) {
+    if (!FileExists(folder + L"\\" + kProductExeName) || !FileExists(folder + L"\\" + kSettingsFileName)) {
         std::fprintf(stderr, "bench-launch: the finished page showed but nothing was installed\n");
         return 1;
     }

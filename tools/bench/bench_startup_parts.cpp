@@ -67,19 +67,31 @@ int wmain(int argc, wchar_t** argv) {
 
     // The images' names, from the archive's own directory.
     std::vector<std::wstring> images;
+    // Every image is timed, or the breakdown fails: a sum over some of them is no figure.
     HZIP hz = OpenZipFromMemory(skin, size, SKIN_PASSWORD_TEXT);
     ZIPENTRY ze = {};
-    if (hz && GetZipItem(hz, -1, &ze) == ZR_OK) {
+    if (!hz || GetZipItem(hz, -1, &ze) != ZR_OK) {
+        std::fprintf(stderr, "bench-startup-parts: the skin's directory cannot be read\n");
+        return 1;
+    }
+    {
         const int count = ze.index;
         for (int i = 0; i < count; ++i) {
-            if (GetZipItem(hz, i, &ze) != ZR_OK) continue;
+            if (GetZipItem(hz, i, &ze) != ZR_OK) {
+                std::fprintf(stderr, "bench-startup-parts: the skin's entry %d cannot be read\n", i);
+                return 1;
+            }
             std::wstring name(ze.name, ze.name + std::char_traits<ZipChar>::length(ze.name));
             for (auto& c : name)
                 if (c == L'\\') c = L'/';
             if (name.size() > 4 && name.compare(name.size() - 4, 4, L".png") == 0) images.push_back(name);
         }
     }
-    if (hz) CloseZip(hz);
+    CloseZip(hz);
+    if (images.empty()) {
+        std::fprintf(stderr, "bench-startup-parts: the skin has no images to time\n");
+        return 1;
+    }
     double readMs = 0, decodeMs = 0, firstDecodeMs = -1;
     size_t pixels = 0;
     for (const auto& name : images) {

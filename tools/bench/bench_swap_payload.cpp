@@ -21,7 +21,7 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     std::vector<unsigned char> zip;
-    if (!bench::ReadWholeFile(argv[3], zip) || zip.empty()) {
+    if (!ReadFileBytes(argv[3], zip) || zip.empty()) {
         std::fprintf(stderr, "bench-swap-payload: cannot read %ls\n", argv[3]);
         return 2;
     }
@@ -52,7 +52,7 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     std::vector<unsigned char> out;
-    bench::ReadWholeFile(argv[2], out);
+    ReadFileBytes(argv[2], out);
     std::printf("exe_bytes: %zu\n", out.size());
     return 0;
 }
