@@ -222,9 +222,18 @@ bool UninstallKeyExists()
            ERROR_SUCCESS;
 }
 
+bool UninstallKeyExistsInView(REGSAM view)
+{
+    CRegKey key;
+    return ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, UNINSTALL_KEY_PATH, 0, KEY_READ | view, key.Put()) ==
+           ERROR_SUCCESS;
+}
+
 void DeleteUninstallKey()
 {
-    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, UNINSTALL_KEY_PATH);
+    // An entry written to the wrong view must not outlive the test that wrote it.
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
+        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, UNINSTALL_KEY_PATH, view, 0);
 }
 
 std::vector<BYTE> TextBytesWithZero(const std::wstring& text)

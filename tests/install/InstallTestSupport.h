@@ -92,7 +92,9 @@ struct RegistryValue {
 bool ReadUninstallValue(const std::wstring& name, RegistryValue& value);
 DWORD CountUninstallValues();  // (DWORD)-1 when the key is missing
 bool UninstallKeyExists();
-void DeleteUninstallKey();
+// Whether the entry is there in one registry view (KEY_WOW64_32KEY or KEY_WOW64_64KEY).
+bool UninstallKeyExistsInView(REGSAM view);
+void DeleteUninstallKey();  // from both views
 // The bytes a REG_SZ value holds for text, its terminating zero included.
 std::vector<BYTE> TextBytesWithZero(const std::wstring& text);
 

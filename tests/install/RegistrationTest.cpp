@@ -6,6 +6,8 @@
 
 #include "InstallTestSupport.h"
 #include "install/Registration.h"
+#include "support/Handles.h"
+#include "support/SystemHelpers.h"
 
 namespace {
 
@@ -124,6 +126,28 @@ TEST_F(UninstallEntry, NoDesktopLinkNoDisplayShortcut)
     RegistryValue value;
     EXPECT_FALSE(ReadUninstallValue(L"DisplayShortcut", value));
     ExpectText(L"DisplayIcon", L"E:\\p\\kavro.exe");
+}
+
+// The entry lies in the branch of the software hive of the writing process's own kind: the
+// shipped 32-bit installer writes below Wow6432Node on 64-bit Windows and leaves the 64-bit
+// branch alone; the 64-bit build does the reverse.
+TEST_F(UninstallEntry, EntryLiesInTheBranchOfTheProcessKind)
+{
+    const bool is32 = sizeof(void*) == 4;
+    WriteUninstallEntry(L"E:\\p", L"E:\\p\\kavro.exe", L"");
+    EXPECT_EQ(is32, UninstallKeyExistsInView(KEY_WOW64_32KEY));
+    EXPECT_EQ(!is32, UninstallKeyExistsInView(KEY_WOW64_64KEY));
+    // Seen from the 64-bit branch, the 32-bit one is its Wow6432Node key.
+    const std::wstring redirected =
+        std::wstring(L"SOFTWARE\\Wow6432Node\\") + (UNINSTALL_KEY_PATH + wcslen(L"SOFTWARE\\"));
+    CRegKey key;
+    EXPECT_EQ(is32, ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, redirected.c_str(), 0, KEY_READ | KEY_WOW64_64KEY,
+                                    key.Put()) == ERROR_SUCCESS)
+        << "HKLM\\" << testing::PrintToString(redirected);
+    // The installer's own reader (the earlier install's folder) finds it in its default view.
+    std::wstring folder;
+    EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY_PATH, L"UninstallString", REG_SZ, folder));
+    EXPECT_EQ(folder, L"E:\\p\\unins000.exe");
 }
 
 }  // namespace
