@@ -103,7 +103,7 @@ class Session:
         # The registry view the installer writes to, and how long a start of one of its
         # programs may take (a 32-bit one runs under emulation here).
         self.bits = pe_bits(os.path.join(self.bin, "setup.exe"))
-        self.start_ms = 30000 if self.bits == 64 else 400000
+        self.start_ms = 30000 if self.bits == 64 else 900000
         self.display = Display()
         self.env = wine_environment(self.source, self.tree, self.bits)
         self.env["DISPLAY"] = self.display.name
