@@ -85,7 +85,8 @@ def fresh_install(s):
         check(values[name][1] == 2 * (len(values[name][0]) + 1), name + " stored without its terminating NUL")
 
     s.click(MAIN, "start_exe_btn")
-    rc = s.wait_exit(proc, 10)
+    # The installer ends once it has started the product: a 32-bit start is slow here.
+    rc = s.wait_exit(proc, max(10, s.start_ms / 1000))
     check(rc == 0, "exit code %d after start_exe_btn" % rc)
     s.wait_window("KavroDemoWnd", s.start_ms)
     s.shot("product-started")

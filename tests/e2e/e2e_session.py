@@ -241,7 +241,8 @@ class Session:
 
     def shot(self, label):
         """Saves a screenshot of the whole screen; returns its path."""
-        time.sleep(0.4)  # let the last paint reach the X server
+        # Let the last paint reach the X server; an emulated 32-bit program paints slowly.
+        time.sleep(0.4 if self.bits == 64 else 5)
         self.shot_count += 1
         path = os.path.join(self.shots, "%s-%02d-%s.png" % (self.scenario, self.shot_count, label))
         # import, not xwd: xwd shows Wine's owned windows (the message boxes) black. -display
