@@ -173,8 +173,12 @@ class Session:
             if p.poll() is None:
                 p.kill()
                 p.wait()
-        for pid in self.pids("kavro.exe"):
-            self.wine(self.helper_exe, "kill", str(pid))
+        # A 32-bit program is not always the process that was started (the 64-bit loader hands
+        # it on): end what runs under the started names as well.
+        names = {os.path.basename(p.args[1]) for p in self.started if len(p.args) > 1} | {"kavro.exe"}
+        for name in sorted(names):
+            for pid in self.pids(name):
+                self.wine(self.helper_exe, "kill", str(pid))
         try:
             self.driver.stdin.write(b"quit\n")
             self.driver.stdin.close()
