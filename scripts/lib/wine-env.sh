@@ -1,7 +1,12 @@
 # Sourced, not run. Gives a build tree its own Wine prefix and HOME, so nothing a test does
 # reaches the user's ~/.wine, desktop or menus.
 
-# wine_env BUILD_DIR: export the environment and make sure the prefix exists and has settled.
+# wine_env BUILD_DIR [32]: export the environment and make sure the prefix exists and has settled.
+# 32: the tree's programs are 32-bit ones (the i686 build). The 32-bit Wine loader runs under
+# emulation on these machines (qemu through binfmt_misc), about a minute per process start, and
+# a new 64-bit prefix would start 32-bit programs for minutes while it settles: in the other
+# trees' environments qemu refuses them at once (an unknown CPU model), as on a machine without
+# the 32-bit loader.
 wine_env() {
   _wb="$(cd "$1" && pwd)"
   export WINEPREFIX="$_wb/wine/prefix"
@@ -13,6 +18,7 @@ wine_env() {
   export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
   mkdir -p "$HOME" "$_wb/wine"
   wine_loader "${WINE_LOADER:-/usr/lib/wine/wine64}"
+  if [ "${2:-64}" = 32 ]; then unset QEMU_CPU; else export QEMU_CPU=no-32-bit-programs-here; fi
   if [ ! -f "$WINEPREFIX/.settled" ]; then
     (
       flock 9
@@ -57,13 +63,14 @@ wine_prefix_create() {
 wine_loader() {
   _wl="$_wb/wine/loader"
   mkdir -p "$_wl"
-  # A script, not a link: Wine starts further processes by exec'ing its own argv[0], which
-  # must then be a full path (wineboot starts "wine-stable" from PATH). Tests run in parallel
-  # and each sources this: the script is replaced only when it differs, through a rename, so
-  # that no process ever finds the name missing.
-  _body="$(printf '#!/bin/sh\nexec %s "$@"\n' "$1")"
+  # Scripts, not symbolic links: Wine re-executes itself (to reserve its address space, and
+  # always while a new prefix is made) under the name it was started by, looked up beside the
+  # real loader, where "wine" is the 32-bit loader once wine32 is installed.
+  # Tests run in parallel and each sources this: replace a script only when it runs another
+  # loader, through a rename, so that no process ever finds the name missing.
+  _body="$(printf '#!/bin/sh\nexec %s "$@"' "$1")"
   for _n in wine wine-stable; do
-    [ "$(cat "$_wl/$_n" 2>/dev/null)" = "$_body" ] && continue
+    [ ! -L "$_wl/$_n" ] && [ "$(cat "$_wl/$_n" 2>/dev/null)" = "$_body" ] && continue
     printf '%s\n' "$_body" > "$_wl/$_n.$$" && chmod 755 "$_wl/$_n.$$" && mv -fT "$_wl/$_n.$$" "$_wl/$_n"
   done
   export WINELOADER="$1"

@@ -5,8 +5,9 @@
 //   res-replace EXE TYPE ID DATAFILE   replace resource TYPE/ID (language 0x0804) with DATAFILE
 //   clean [FOLDER...]                  remove the product's uninstall entry, its shortcuts and
 //                                      the given install folders
-//   reg-list                           the uninstall entry's values, one "name=data<TAB>bytes<TAB>type"
-//                                      a line (REG_DWORD data in decimal)
+//   reg-list [32|64]                   the uninstall entry's values, one "name=data<TAB>bytes<TAB>type"
+//                                      a line (REG_DWORD data in decimal), in the helper's own
+//                                      registry view or the one named
 //   reg-set NAME DATA                  write a REG_SZ value into the uninstall entry
 //   folders                            "desktop=..." and "startmenu=..." of the current user
 //   lnk-target LINK                    the target path of a shell link
@@ -129,9 +130,9 @@ int Clean(const std::vector<std::wstring>& folders) {
     return ok ? 0 : 1;
 }
 
-int RegList() {
+int RegList(REGSAM view) {
     HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ | view, &key) != ERROR_SUCCESS) {
         Print(L"<no key>");
         return 0;
     }
@@ -210,7 +211,9 @@ int wmain(int argc, wchar_t** argv) {
         return Hold(a[1], a[2], static_cast<DWORD>(std::wcstoul(a[3].c_str(), nullptr, 10)));
     if (cmd == L"res-replace" && a.size() >= 5) return ReplaceResource(a[1], a[2], a[3], a[4]);
     if (cmd == L"clean") return Clean(std::vector<std::wstring>(a.begin() + 1, a.end()));
-    if (cmd == L"reg-list") return RegList();
+    if (cmd == L"reg-list" && a.size() == 1) return RegList(0);
+    if (cmd == L"reg-list" && a.size() == 2 && (a[1] == L"32" || a[1] == L"64"))
+        return RegList(a[1] == L"32" ? KEY_WOW64_32KEY : KEY_WOW64_64KEY);
     if (cmd == L"reg-set" && a.size() >= 3) return RegSet(a[1], a[2]);
     if (cmd == L"folders") {
         Print(L"desktop=" + ShellFolder(CSIDL_DESKTOPDIRECTORY));

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """End-to-end scenarios: the real setup.exe under Wine, driven with real mouse and keyboard
-input through uidriver. Usage: e2e_run.py --source DIR --tree DIR [--zippack PATH] SCENARIO"""
+input through uidriver. Usage: e2e_run.py --source DIR --tree DIR [--tools-tree DIR] [--zippack PATH] SCENARIO"""
 
 import argparse
 import os
@@ -71,6 +71,8 @@ def fresh_install(s):
         check(got.lower() == target.lower(), "%s points at %s, not %s" % (link, got, target))
 
     values = s.uninstall_values()
+    other = 64 if s.bits == 32 else 32
+    check(s.uninstall_values(other) == {}, "an uninstall entry in the %d-bit registry view too" % other)
     expected = {
         "DisplayName": "kavro",
         "UninstallString": DEFAULT_FOLDER + "\\unins000.exe",
@@ -99,9 +101,10 @@ def fresh_install(s):
         check(int(values[name][0]) == number, "%s = %s, not %d" % (name, values[name][0], number))
 
     s.click(MAIN, "start_exe_btn")
-    rc = s.wait_exit(proc, 10)
+    # The installer ends once it has started the product: a 32-bit start is slow here.
+    rc = s.wait_exit(proc, max(10, s.start_ms / 1000))
     check(rc == 0, "exit code %d after start_exe_btn" % rc)
-    s.wait_window("KavroDemoWnd", 15000)
+    s.wait_window("KavroDemoWnd", s.start_ms)
     s.shot("product-started")
     shown = s.ui("child-text", "KavroDemoWnd")
     check("-install" in shown.split(), "the product was not started with -install: " + shown)
@@ -111,13 +114,14 @@ def fresh_install(s):
     for pid in pids:
         s.helper("kill", str(pid))
 
-    rc, _ = s.wine(s.unix_path(DEFAULT_FOLDER + "\\unins000.exe"), "/SILENT")
+    rc, _ = s.wine(s.unix_path(DEFAULT_FOLDER + "\\unins000.exe"), "/SILENT", timeout=s.start_ms / 1000 + 60)
     check(rc == 0, "the uninstaller ended with %d" % rc)
     for link in links:
         check(not os.path.exists(s.unix_path(link)), "left after the uninstall: " + link)
     for name in ("kavro.exe", "channel.ini", "drivers"):
         check(not os.path.exists(s.unix_path(DEFAULT_FOLDER + "\\" + name)), "left after the uninstall: " + name)
     check(s.uninstall_values() == {}, "the uninstall entry is left after the uninstall")
+    check(s.uninstall_values(other) == {}, "an uninstall entry is left in the %d-bit registry view" % other)
 
 
 def tagged_name(s):
@@ -287,7 +291,7 @@ def product_running(s):
     """A process named KAVRO.EXE, from any folder: a notice, then the installer ends."""
     sleeper = os.path.join(s.work, "elsewhere", "KAVRO.EXE")
     os.makedirs(os.path.dirname(sleeper))
-    shutil.copyfile(os.path.join(s.bin, "e2e_helper.exe"), sleeper)
+    shutil.copyfile(s.helper_exe, sleeper)
     s.start(sleeper, "sleep", "120")
     deadline = time.monotonic() + 10
     while not s.pids("KAVRO.EXE") and time.monotonic() < deadline:
@@ -356,7 +360,7 @@ def failing_install(s):
     s.clean(folder)
     os.makedirs(s.unix_path(folder), exist_ok=True)
     marker = os.path.join(s.work, "release")
-    holder = s.start(os.path.join(s.bin, "e2e_helper.exe"), "hold", folder + "\\kavro.exe", s.win_path(marker), "120")
+    holder = s.start(s.helper_exe, "hold", folder + "\\kavro.exe", s.win_path(marker), "120")
     check(holder.stdout.readline().decode().strip() == "holding", "the helper could not hold kavro.exe")
     exe = s.copy_installer()
     proc = s.launch_installer(exe)
@@ -427,9 +431,10 @@ def main():
     ap.add_argument("--source", required=True)
     ap.add_argument("--tree", required=True)
     ap.add_argument("--zippack")
+    ap.add_argument("--tools-tree", help="build tree of uidriver.exe and e2e_helper.exe (default: --tree)")
     ap.add_argument("scenario", choices=sorted(SCENARIOS))
     a = ap.parse_args()
-    s = Session(a.source, a.tree, a.scenario, a.zippack)
+    s = Session(a.source, a.tree, a.scenario, a.zippack, a.tools_tree)
     try:
         SCENARIOS[a.scenario](s)
     except Failure as e:

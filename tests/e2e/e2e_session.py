@@ -1,9 +1,13 @@
 """What every end-to-end scenario needs: the tree's Wine prefix and a display, the real
 installer started as a user starts it, uidriver to act on its windows, the helper for the
-Windows-side chores, and screenshots of each page and box under <tree>/screenshots/e2e/."""
+Windows-side chores, and screenshots of each page and box under <tree>/screenshots/e2e/.
+The driver and the helper may come from another build tree than the installer: the shipped
+32-bit installer is driven by the 64-bit tools, which start in well under a second where each
+32-bit process start costs about a minute of emulated loader work."""
 
 import os
 import shutil
+import struct
 import subprocess
 import time
 import zipfile
@@ -37,10 +41,11 @@ def unescape(text):
     return "".join(out)
 
 
-def wine_environment(source, tree):
+def wine_environment(source, tree, bits):
     """The environment of scripts/lib/wine-env.sh for this tree (prefix created on first use)."""
-    script = '. "$1/scripts/lib/wine-env.sh" && wine_env "$2" && env -0'
-    raw = subprocess.run(["sh", "-c", script, "sh", source, tree], check=True, stdout=subprocess.PIPE).stdout
+    script = '. "$1/scripts/lib/wine-env.sh" && wine_env "$2" "$3" && env -0'
+    raw = subprocess.run(["sh", "-c", script, "sh", source, tree, str(bits)], check=True,
+                         stdout=subprocess.PIPE).stdout
     env = {}
     for item in raw.split(b"\0"):
         if b"=" in item:
@@ -76,15 +81,31 @@ class Display:
             self.proc.wait()
 
 
+def pe_bits(exe):
+    """32 or 64: the kind of a Windows program, from its PE optional header."""
+    with open(exe, "rb") as f:
+        data = f.read(4096)
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    magic = struct.unpack_from("<H", data, pe + 24)[0]
+    return 64 if magic == 0x20B else 32
+
+
 class Session:
-    def __init__(self, source, tree, scenario, zippack=None):
+    def __init__(self, source, tree, scenario, zippack=None, tools_tree=None):
         self.source = os.path.abspath(source)
         self.tree = os.path.abspath(tree)
         self.scenario = scenario
         self.zippack = zippack
         self.bin = os.path.join(self.tree, "bin")
+        # uidriver.exe and e2e_helper.exe
+        self.tools = os.path.join(os.path.abspath(tools_tree or tree), "bin")
+        self.helper_exe = os.path.join(self.tools, "e2e_helper.exe")
+        # The registry view the installer writes to, and how long a start of one of its
+        # programs may take (a 32-bit one runs under emulation here).
+        self.bits = pe_bits(os.path.join(self.bin, "setup.exe"))
+        self.start_ms = 30000 if self.bits == 64 else 900000
         self.display = Display()
-        self.env = wine_environment(self.source, self.tree)
+        self.env = wine_environment(self.source, self.tree, self.bits)
         self.env["DISPLAY"] = self.display.name
         self.prefix = self.env["WINEPREFIX"]
         self.work = os.path.join(self.tree, "e2e", scenario)
@@ -100,7 +121,7 @@ class Session:
         # Xvfb runs no window manager: Wine would wait 2 s for one to withdraw every managed
         # window that is hidden or destroyed. Unmanaged windows behave as on a desktop.
         self.wine("reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/d", "N", "/f")
-        self.driver = subprocess.Popen(["wine", os.path.join(self.bin, "uidriver.exe"), "--stdin"],
+        self.driver = subprocess.Popen(["wine", os.path.join(self.tools, "uidriver.exe"), "--stdin"],
                                        env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                        stderr=subprocess.DEVNULL)
 
@@ -123,7 +144,7 @@ class Session:
         return p.returncode, p.stdout.decode("utf-8", "replace")
 
     def helper(self, *args, timeout=120):
-        rc, out = self.wine(os.path.join(self.bin, "e2e_helper.exe"), *args, timeout=timeout)
+        rc, out = self.wine(self.helper_exe, *args, timeout=timeout)
         check(rc == 0, "e2e_helper %s failed (%d): %s" % (args[0], rc, out.strip()))
         return out
 
@@ -152,8 +173,12 @@ class Session:
             if p.poll() is None:
                 p.kill()
                 p.wait()
-        for pid in self.pids("kavro.exe"):
-            self.wine(os.path.join(self.bin, "e2e_helper.exe"), "kill", str(pid))
+        # A 32-bit program is not always the process that was started (the 64-bit loader hands
+        # it on): end what runs under the started names as well.
+        names = {os.path.basename(p.args[1]) for p in self.started if len(p.args) > 1} | {"kavro.exe"}
+        for name in sorted(names):
+            for pid in self.pids(name):
+                self.wine(self.helper_exe, "kill", str(pid))
         try:
             self.driver.stdin.write(b"quit\n")
             self.driver.stdin.close()
@@ -220,11 +245,14 @@ class Session:
 
     def shot(self, label):
         """Saves a screenshot of the whole screen; returns its path."""
-        time.sleep(0.4)  # let the last paint reach the X server
+        # Let the last paint reach the X server; an emulated 32-bit program paints slowly.
+        time.sleep(0.4 if self.bits == 64 else 5)
         self.shot_count += 1
         path = os.path.join(self.shots, "%s-%02d-%s.png" % (self.scenario, self.shot_count, label))
-        # import, not xwd: xwd shows Wine's owned windows (the message boxes) black.
-        subprocess.run(["import", "-silent", "-display", self.display.name, "-window", "root", path], check=True)
+        # import, not xwd: xwd shows Wine's owned windows (the message boxes) black. -display
+        # must come first: after -silent, import ignores it and falls back on $DISPLAY.
+        subprocess.run(["import", "-display", self.display.name, "-silent", "-window", "root", path], check=True,
+                       env=dict(os.environ, DISPLAY=self.display.name))
         return path
 
     # ------------------------------------------------------------------ installer
@@ -232,7 +260,7 @@ class Session:
         """Starts the installer and waits for its main window's setup page."""
         proc = self.start(exe)
         # Generous: the machine may be busy building while the tests run.
-        self.wait_window(MAIN, 30000)
+        self.wait_window(MAIN, self.start_ms)
         self.wait_control(MAIN, "start_install_btn", "visible")
         return proc
 
@@ -243,9 +271,11 @@ class Session:
     def clean(self, *install_folders):
         self.helper("clean", *install_folders)
 
-    def uninstall_values(self):
+    def uninstall_values(self, view=None):
+        """The uninstall entry's values in the installer's own registry view, or in the view
+        (32 or 64) given."""
         values = {}
-        for line in self.helper("reg-list").splitlines():
+        for line in self.helper("reg-list", str(view or self.bits)).splitlines():
             if "=" in line:
                 name, rest = line.split("=", 1)
                 data, size, kind = rest.rsplit("\t", 2)

@@ -196,9 +196,18 @@ bool UninstallKeyExists()
            ERROR_SUCCESS;
 }
 
+bool UninstallKeyExistsInView(REGSAM view)
+{
+    CRegKey key;
+    return ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEntryKey, 0, KEY_READ | view, key.Put()) ==
+           ERROR_SUCCESS;
+}
+
 void DeleteUninstallKey()
 {
-    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kEntryKey);
+    // An entry written to the wrong view must not outlive the test that wrote it.
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
+        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kEntryKey, view, 0);
 }
 
 std::vector<BYTE> TextBytesWithZero(const std::wstring& text)

@@ -79,7 +79,9 @@ bool ReadUninstallValue(const std::wstring& name, RegistryValue& value);
 bool ReadUninstallNumber(const std::wstring& name, DWORD& number);
 DWORD CountUninstallValues();  // (DWORD)-1 when the key is missing
 bool UninstallKeyExists();
-void DeleteUninstallKey();
+// Whether the entry is there in one registry view (KEY_WOW64_32KEY or KEY_WOW64_64KEY).
+bool UninstallKeyExistsInView(REGSAM view);
+void DeleteUninstallKey();  // from both views
 // The bytes a REG_SZ value holds for text, its terminating zero included.
 std::vector<BYTE> TextBytesWithZero(const std::wstring& text);
 

@@ -6,8 +6,13 @@
 
 #include "InstallTestSupport.h"
 #include "install/Registration.h"
+#include "support/Handles.h"
+#include "support/SystemHelpers.h"
 
 namespace {
+
+// The entry as the product knows it, spelt out here rather than taken from the code.
+const wchar_t kEntryKeyPath[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kavro加速器";
 
 TEST(Shortcut, LinkResolvesToItsTargetAndIsReplaced)
 {
@@ -177,6 +182,28 @@ TEST_F(UninstallEntry, EstimatedSizeIsKibRoundedUp)
         WriteUninstallDetails(L"E:\\p", {L"1.0.1.0", L"Kavro"}, c.bytes);
         ExpectNumber(L"EstimatedSize", c.kib);
     }
+}
+
+// The entry lies in the branch of the software hive of the writing process's own kind: the
+// shipped 32-bit installer writes below Wow6432Node on 64-bit Windows and leaves the 64-bit
+// branch alone; the 64-bit build does the reverse.
+TEST_F(UninstallEntry, EntryLiesInTheBranchOfTheProcessKind)
+{
+    const bool is32 = sizeof(void*) == 4;
+    WriteUninstallEntry(L"E:\\p", L"E:\\p\\kavro.exe", L"");
+    EXPECT_EQ(is32, UninstallKeyExistsInView(KEY_WOW64_32KEY));
+    EXPECT_EQ(!is32, UninstallKeyExistsInView(KEY_WOW64_64KEY));
+    // Seen from the 64-bit branch, the 32-bit one is its Wow6432Node key.
+    const std::wstring redirected =
+        std::wstring(L"SOFTWARE\\Wow6432Node\\") + (kEntryKeyPath + wcslen(L"SOFTWARE\\"));
+    CRegKey key;
+    EXPECT_EQ(is32, ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, redirected.c_str(), 0, KEY_READ | KEY_WOW64_64KEY,
+                                    key.Put()) == ERROR_SUCCESS)
+        << "HKLM\\" << testing::PrintToString(redirected);
+    // The installer's own reader (the earlier install's folder) finds it in its default view.
+    std::wstring folder;
+    EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kEntryKeyPath, L"UninstallString", REG_SZ, folder));
+    EXPECT_EQ(folder, L"E:\\p\\unins000.exe");
 }
 
 }  // namespace

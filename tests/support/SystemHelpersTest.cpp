@@ -87,9 +87,15 @@ protected:
 
     void TearDown() override {
         RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
         RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\KavroTest");
-        RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\KavroTest");
+        // A 32-bit process sees two branches of HKLM\Software: clean both.
+        for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+            CRegKey software;
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_ALL_ACCESS | view, software.Put()) != ERROR_SUCCESS)
+                continue;
+            RegDeleteTreeW(software.Get(), key.c_str() + wcslen(L"Software\\"));
+            RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"Software\\KavroTest", view, 0);
+        }
     }
 
     static bool Write(HKEY root, const std::wstring& subKey, const std::wstring& name, DWORD type, const void* data,
@@ -203,22 +209,47 @@ TEST_F(RegistryTest, FailedReadsGiveFalseAndEmptyText) {
     }
 }
 
-// In a 64-bit process the default view is the 64-bit one, so a value written there explicitly
-// is found by the first query; what a 32-bit process would find only through the second open
-// cannot be shown from here.
-TEST_F(RegistryTest, ValueInThe64BitViewIsFoundWhenTheKeyExists) {
-    CRegKey created;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
-                              created.Put(), nullptr),
-              ERROR_SUCCESS);
+// The value reader's second open in the 64-bit view. In the shipped 32-bit build the default
+// view of HKLM\Software is the 32-bit branch, so a value that lies only in the 64-bit branch is
+// found through the fall-back, and only when its key exists in the default view as well; in a
+// 64-bit process the first query finds it in either case.
+TEST_F(RegistryTest, ValueOnlyInThe64BitViewIsFoundWhenTheKeyExistsInTheDefaultView) {
+    const bool is32 = sizeof(void*) == 4;
     const wchar_t text[] = L"sixty-four";
-    ASSERT_EQ(RegSetValueExW(created.Get(), L"only64", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
+    const std::wstring bothViews = key + L"\\both";
+    const std::wstring only64 = key + L"\\only64";
+    for (const std::wstring& subKey : {bothViews, only64}) {
+        CRegKey created;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                                  nullptr, created.Put(), nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(created.Get(), L"value", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
+                  ERROR_SUCCESS);
+    }
+    // The key, without the value, in the default view.
+    CRegKey plain;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, bothViews.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, plain.Put(),
+                              nullptr),
               ERROR_SUCCESS);
-    std::wstring value;
-    EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, key, L"only64", REG_SZ, value));
-    EXPECT_EQ(value, L"sixty-four");
-    EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, key + L"\\absent", L"only64", REG_SZ, value));
-    EXPECT_TRUE(value.empty());
+    // Where the views differ, the default one really lacks the value: only the fall-back can read it.
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(plain.Get(), L"value", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS, !is32);
+
+    struct Case {
+        std::wstring subKey;
+        bool read;
+    };
+    const Case cases[] = {
+        {bothViews, true},
+        {only64, !is32},  // no fall-back when the key is missing from the default view
+        {key + L"\\absent", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.subKey.begin() + key.size(), c.subKey.end()));
+        std::wstring value = L"stale";
+        EXPECT_EQ(ReadRegValue(HKEY_LOCAL_MACHINE, c.subKey, L"value", REG_SZ, value), c.read);
+        EXPECT_EQ(value, c.read ? std::wstring(text) : std::wstring());
+    }
 }
 
 // A copy of the sleeper under names of mixed case, found by name with and without case.
