@@ -50,10 +50,18 @@ wine_prefix_create() {
     '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' \
     '"Managed"="N"' '' > "$_reg.txt"
   iconv -f UTF-8 -t UTF-16LE "$_reg.txt" | { printf '\377\376'; cat; } > "$_reg"
-  DISPLAY= wine regedit /S "$_reg" >/dev/null 2>&1
+  _ok=0
+  DISPLAY= wine regedit /S "$_reg" >/dev/null 2>&1 && _ok=1
   wineserver -w
   rm -f "$_reg" "$_reg.txt"
-  touch "$WINEPREFIX/.settled"
+  # A prefix without its settings would pass as settled and show boxes for Chinese text; it is
+  # made again by the next start instead.
+  if [ "$_ok" = 1 ] && grep -q 'WenQuanYi Micro Hei' "$WINEPREFIX/system.reg" 2>/dev/null; then
+    touch "$WINEPREFIX/.settled"
+  else
+    echo "wine-env: the settings of $WINEPREFIX could not be written" >&2
+    return 1
+  fi
 }
 
 # wine_loader PATH: every "wine" started from this environment (scripts, CTest's emulator, the
