@@ -333,6 +333,37 @@ def missing_drive(s):
     confirm_close(s, proc)
 
 
+def typing_after_box(s):
+    """Keys typed with no click reach the path field again after a message box was answered
+    and after another program had the foreground: the field the window counts as focused
+    must really hold the keyboard focus."""
+    exe = s.copy_installer()
+    proc = s.launch_installer(exe)
+    s.type_into(MAIN, "path_edit", "Q:\\kavro")
+    s.key("Return")
+    check(s.box_text(ERROR_BOX) == NO_DRIVE, "Enter did not bring the missing-drive box")
+    s.click(ERROR_BOX, "ok")
+    s.wait_no_window(ERROR_BOX)
+    check("focused" in s.state(MAIN, "path_edit"), "the path field is no longer counted as focused")
+    s.ui("keys", "2")
+    s.shot("typed-after-box")
+    got = s.text(MAIN, "path_edit")
+    check(got == "Q:\\kavro2", "keys typed after the box gave the field %r" % got)
+
+    other = s.start("notepad")
+    s.wait_window("Notepad", 30000)
+    s.ui("activate", "Notepad")
+    s.ui("keys", "elsewhere")
+    s.ui("activate", MAIN)
+    s.ui("keys", "3")
+    s.shot("typed-after-switching-back")
+    got = s.text(MAIN, "path_edit")
+    check(got == "Q:\\kavro23", "keys typed after switching back gave the field %r" % got)
+    other.kill()
+    other.wait()
+    confirm_close(s, proc)
+
+
 def failing_install(s):
     """A payload file held open in the target folder: back on the setup page with the error
     and a log record; once the file is free, a second click installs."""
@@ -402,6 +433,7 @@ SCENARIOS = {
     "favorites_folder": favorites_folder,
     "missing_drive": missing_drive,
     "failing_install": failing_install,
+    "typing_after_box": typing_after_box,
     "no_skin_resource": no_skin_resource,
 }
 

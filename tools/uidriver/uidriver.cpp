@@ -462,6 +462,8 @@ const wchar_t kUsage[] =
     L"  click SEL NAME                   click the control's centre with the mouse\n"
     L"  type SEL NAME TEXT               click the field, select all, type TEXT (may be empty)\n"
     L"  key CHORD                        press keys, e.g. Return, alt+F4, ctrl+a\n"
+    L"  keys TEXT                        type TEXT into whatever holds the keyboard focus\n"
+    L"  activate SEL                     make the window the foreground window\n"
     L"  text SEL NAME                    the control's text\n"
     L"  child-text SEL                   the text of the window's first edit child window\n"
     L"  pids EXE                         ids of the processes whose file name is EXE\n"
@@ -551,6 +553,26 @@ Result Run(const std::vector<std::wstring>& args) {
             ::Sleep(10);
         }
         ::Sleep(100);
+        return Ok();
+    }
+    if (cmd == L"keys" && need(1)) {
+        // Whatever window holds the keyboard focus gets them: no click first.
+        for (wchar_t c : args[1]) {
+            SendUnicodeChar(c);
+            ::Sleep(10);
+        }
+        ::Sleep(100);
+        return Ok();
+    }
+    if (cmd == L"activate" && need(1)) {
+        Selector sel;
+        if (!ParseSelector(args[1], sel)) return Err(L"bad window selector");
+        HWND hWnd = FindOne(sel, true);
+        if (!hWnd) return Err(L"no visible window " + args[1]);
+        if (!::SetForegroundWindow(hWnd)) return Err(L"cannot bring " + args[1] + L" to the foreground");
+        ::Sleep(200);
+        return Ok();
+    }
         return Ok();
     }
     if (cmd == L"key" && need(1)) return PressChord(args[1]);
