@@ -231,18 +231,35 @@ void CMainWnd::SetInstallFolderText(const std::wstring& folder) {
 }
 
 void CMainWnd::BrowseInstallFolder() {
+    if (m_bBrowsing) {
+        if (m_hBrowser) ::SetForegroundWindow(m_hBrowser);
+        return;
+    }
     BROWSEINFOW info = {};
     info.hwndOwner = nullptr;
     info.pidlRoot = nullptr;
     info.lpszTitle = kTextBrowseTitle;
     info.ulFlags = kBrowseFlags;
+    info.lpfn = &CMainWnd::OnBrowserEvent;
+    info.lParam = reinterpret_cast<LPARAM>(this);
     wchar_t path[512] = {};
+    const unsigned installsBefore = m_nInstallsStarted;
+    m_bBrowsing = true;
     if (PIDLIST_ABSOLUTE item = ::SHBrowseForFolderW(&info)) {
         ::SHGetPathFromIDListW(item, path);
         ::CoTaskMemFree(item);
     }
+    m_bBrowsing = false;
+    m_hBrowser = nullptr;
     if (path[0] == L'\0') return;
+    // The field was read when the install started; a later pick would only mislead.
+    if (m_nInstallsStarted != installsBefore || !::IsWindow(GetHWND())) return;
     SetInstallFolderText(AppendProductFolder(path));
+}
+
+int CALLBACK CMainWnd::OnBrowserEvent(HWND hWnd, UINT uMsg, LPARAM /*lParam*/, LPARAM data) {
+    if (uMsg == BFFM_INITIALIZED) reinterpret_cast<CMainWnd*>(data)->m_hBrowser = hWnd;
+    return 0;
 }
 
 bool CMainWnd::CheckInstallDrive(const std::wstring& folder) {
@@ -272,6 +289,7 @@ void CMainWnd::StartInstall() {
     m_bDesktopSelected = desktop && desktop->IsSelected();
     m_bStartMenuSelected = startMenu && startMenu->IsSelected();
     m_bInstallRunning = true;
+    ++m_nInstallsStarted;
     m_threads.StartThread(&InstallThreadProc, nullptr);
 }
 
@@ -316,12 +334,14 @@ void CMainWnd::OnCloseRequest() {
 }
 
 void CMainWnd::StartInstalledProgram() {
-    const std::wstring folder = m_pPathEdit ? m_pPathEdit->GetText() : std::wstring();
-    const std::wstring program = folder + L"\\" + kProductExeName;
+    // The folder the install went to, whatever the field shows by now.
+    const std::wstring program = m_strInstallPath + L"\\" + kProductExeName;
     ::ShellExecuteW(nullptr, L"open", program.c_str(), L"-install", L"", SW_SHOWNORMAL);
     CloseWindow();
 }
 
 void CMainWnd::CloseWindow() {
+    // The browser's own loop would keep the process alive after the window has gone.
+    if (m_hBrowser) ::PostMessageW(m_hBrowser, WM_COMMAND, IDCANCEL, 0);
     if (::IsWindow(GetHWND())) Close(0);
 }

@@ -70,6 +70,7 @@ private:
     void SetProgressRight(float right);
     void StartInstalledProgram();
     void CloseWindow();
+    static int CALLBACK OnBrowserEvent(HWND hWnd, UINT uMsg, LPARAM lParam, LPARAM data);
 
     HINSTANCE m_hInstance;
     CPaintManagerUI m_pm;
@@ -84,6 +85,13 @@ private:
     bool m_bDesktopSelected = false;
     bool m_bStartMenuSelected = false;
     bool m_bInstallRunning = false;
+    // Counts the installs started, so that a folder picked in a browser opened before one
+    // started is not taken for the next.
+    unsigned m_nInstallsStarted = 0;
+    // The open folder browser: it has no owner and runs its own loop, so the window must end
+    // it itself when it closes, and must not open a second one.
+    bool m_bBrowsing = false;
+    HWND m_hBrowser = nullptr;
 };
 
 // Pages of "childpage_tab".

@@ -363,6 +363,75 @@ def typing_after_box(s):
     other.wait()
     confirm_close(s, proc)
 
+BROWSER = "#32770"
+
+
+def browser_count(s):
+    return len([w for w in s.windows(BROWSER) if w[0]])
+
+
+def open_browser(s):
+    """浏览, then the browser moved off the main window so that both stay reachable."""
+    s.click(MAIN, "selected_path_btn")
+    s.wait_window(BROWSER)
+    s.ui("move", BROWSER, 0, 0)
+
+
+def folder_browser(s):
+    """The browser has no owner and the window stays usable: a second 浏览 opens no second
+    browser; a folder picked after 立即安装 changes nothing and 立即体验 starts the product
+    that was installed; confirming the close question while a browser is open ends the
+    process within 5 s with 0."""
+    folder = "C:\\kavro-browse"
+    s.clean(folder)
+    exe = s.copy_installer()
+    proc = s.launch_installer(exe)
+
+    # Before any install a pick lands in the field (the browser's OK takes its selection).
+    open_browser(s)
+    s.ui("activate", BROWSER)
+    s.key("Return")
+    s.wait_no_window(BROWSER)
+    picked = s.text(MAIN, "path_edit")
+    print("picked before the install: " + picked)
+    check(picked != DEFAULT_FOLDER and picked.endswith("kavro"), "the browser's pick did not reach the field: " + picked)
+
+    s.type_into(MAIN, "path_edit", folder)
+    open_browser(s)
+    s.click(MAIN, "selected_path_btn")
+    time.sleep(1.0)
+    s.shot("one-browser")
+    check(browser_count(s) == 1, "a second click on 浏览 opened a second browser")
+    s.click(MAIN, "start_install_btn")
+    s.wait_control(MAIN, "start_exe_btn", "visible", 120000)
+    s.ui("activate", BROWSER)
+    s.key("Return")
+    s.wait_no_window(BROWSER)
+    time.sleep(0.5)
+    s.shot("finished-after-late-pick")
+    got = s.text(MAIN, "path_edit")
+    check(got == folder, "a pick after the install started changed the field to " + got)
+    s.click(MAIN, "start_exe_btn")
+    check(s.wait_exit(proc, 10) == 0, "exit code after start_exe_btn")
+    s.wait_window("KavroDemoWnd", 15000)
+    shown = s.ui("child-text", "KavroDemoWnd")
+    check((folder + "\\kavro.exe").lower() in shown.lower(), "not the installed product was started: " + shown)
+    for pid in s.pids("kavro.exe"):
+        s.helper("kill", str(pid))
+
+    proc = s.launch_installer(exe)
+    open_browser(s)
+    s.click(MAIN, "close_btn")
+    check(s.box_text(ERROR_BOX) == CLOSE_QUESTION, "the close question has another text")
+    s.shot("close-question-with-browser")
+    s.click(ERROR_BOX, "ok")
+    t0 = time.monotonic()
+    rc = s.wait_exit(proc, 5, "the installer with an open browser")
+    print("ended %.2f s after the confirmed close, exit code %d" % (time.monotonic() - t0, rc))
+    check(rc == 0, "exit code %d" % rc)
+    check(not s.windows(BROWSER), "a browser is left")
+    s.clean(folder)
+
 
 def failing_install(s):
     """A payload file held open in the target folder: back on the setup page with the error
@@ -434,6 +503,7 @@ SCENARIOS = {
     "missing_drive": missing_drive,
     "failing_install": failing_install,
     "typing_after_box": typing_after_box,
+    "folder_browser": folder_browser,
     "no_skin_resource": no_skin_resource,
 }
 

@@ -394,20 +394,27 @@ TEST_F(MainWindowTest, DoneShowsTheFinishedPageAndTheCloseButtonAsksNothing) {
     });
 }
 
-TEST_F(MainWindowTest, TheStartButtonRunsTheProductWithInstallAndCloses) {
+// The product started is the one installed: the folder the install went to, even when the
+// field was changed afterwards (a folder browser left open can still deliver a pick).
+TEST_F(MainWindowTest, TheStartButtonRunsTheInstalledProductWithInstallAndCloses) {
     const std::wstring folder = MakeTempFolder(L"product");
+    const std::wstring elsewhere = MakeTempFolder(L"elsewhere");
     wchar_t probe[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, probe, MAX_PATH);
     std::wstring bin(probe);
     bin = bin.substr(0, bin.find_last_of(L'\\') + 1);
-    ASSERT_TRUE(::CopyFileW((bin + L"app_probe.exe").c_str(), (folder + L"\\kavro.exe").c_str(), FALSE));
+    for (const std::wstring& f : {folder, elsewhere})
+        ASSERT_TRUE(::CopyFileW((bin + L"app_probe.exe").c_str(), (f + L"\\kavro.exe").c_str(), FALSE));
     CUiThreadInvoker ui;
-    CMainWnd window(::GetModuleHandleW(nullptr));
+    CGatedMainWnd window;
     RunWindow(window, [&](HWND hWnd) {
         ASSERT_TRUE(WaitForInit(ui, window));
         SetText(ui, window, folder);
+        ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
+        ASSERT_TRUE(WaitUntil([&] { return window.Runs() == 1; }, 5000));
         ::PostMessageW(hWnd, WM_INSTALL_DONE, 0, 0);
         ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == kFinishedPage; }, 5000));
+        SetText(ui, window, elsewhere);
         ASSERT_TRUE(ClickControl(hWnd, L"start_exe_btn"));
         EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(hWnd); }, 5000));
     });
@@ -415,8 +422,10 @@ TEST_F(MainWindowTest, TheStartButtonRunsTheProductWithInstallAndCloses) {
     ASSERT_TRUE(WaitUntil([&] { return ::GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000));
     ::Sleep(200);
     const std::wstring line = ReadUtf16File(marker);
-    EXPECT_NE(line.find(L"kavro.exe"), std::wstring::npos) << line;
-    EXPECT_NE(line.find(L"-install"), std::wstring::npos) << line;
+    EXPECT_NE(line.find(L"kavro.exe"), std::wstring::npos);
+    EXPECT_NE(line.find(L"-install"), std::wstring::npos);
+    EXPECT_EQ(::GetFileAttributesW((elsewhere + L"\\probe_started.txt").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the product of the other folder was started";
 }
 
 struct CloseCase {

@@ -386,6 +386,11 @@ BOOL CALLBACK FindEditChild(HWND hWnd, LPARAM param) {
     return TRUE;
 }
 
+BOOL CALLBACK CollectChild(HWND hWnd, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(hWnd);
+    return TRUE;
+}
+
 bool GetTextOf(HWND hWnd, std::wstring& text) {
     DWORD_PTR len = 0;
     if (!::SendMessageTimeoutW(hWnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &len)) return false;
@@ -464,6 +469,8 @@ const wchar_t kUsage[] =
     L"  key CHORD                        press keys, e.g. Return, alt+F4, ctrl+a\n"
     L"  keys TEXT                        type TEXT into whatever holds the keyboard focus\n"
     L"  activate SEL                     make the window the foreground window\n"
+    L"  move SEL X Y                     move the window's top-left corner to X,Y\n"
+    L"  children SEL                     \"class: text\" of every child window, one a line\n"
     L"  text SEL NAME                    the control's text\n"
     L"  child-text SEL                   the text of the window's first edit child window\n"
     L"  pids EXE                         ids of the processes whose file name is EXE\n"
@@ -573,6 +580,31 @@ Result Run(const std::vector<std::wstring>& args) {
         ::Sleep(200);
         return Ok();
     }
+    if (cmd == L"children" && need(1)) {
+        Selector sel;
+        if (!ParseSelector(args[1], sel)) return Err(L"bad window selector");
+        HWND hWnd = FindOne(sel, true);
+        if (!hWnd) return Err(L"no visible window " + args[1]);
+        std::vector<HWND> children;
+        ::EnumChildWindows(hWnd, CollectChild, reinterpret_cast<LPARAM>(&children));
+        std::wstring out;
+        for (HWND child : children) {
+            std::wstring text;
+            GetTextOf(child, text);
+            out += (out.empty() ? L"" : L"\n") + ClassOf(child) + L": " + text;
+        }
+        return Ok(out);
+    }
+    if (cmd == L"move" && need(3)) {
+        Selector sel;
+        if (!ParseSelector(args[1], sel)) return Err(L"bad window selector");
+        HWND hWnd = FindOne(sel, true);
+        long x = 0, y = 0;
+        if (!hWnd) return Err(L"no visible window " + args[1]);
+        if (!ParseInt(args[2], x) || !ParseInt(args[3], y)) return Err(L"bad position");
+        ::SetWindowPos(hWnd, nullptr, static_cast<int>(x), static_cast<int>(y), 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::Sleep(200);
         return Ok();
     }
     if (cmd == L"key" && need(1)) return PressChord(args[1]);
