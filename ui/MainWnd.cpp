@@ -13,6 +13,7 @@
 #include "ui/InstallLocation.h"
 #include "ui/MessageBoxWnd.h"
 #include "ui/ProgressModel.h"
+#include "ui/WindowLayouts.h"
 #include "ui/WindowTexts.h"
 
 namespace {
@@ -108,8 +109,9 @@ LRESULT CMainWnd::OnCreate() {
 
     m_pm.Init(GetHWND());
     CDialogBuilder builder;
-    CControlUI* root = builder.Create(L"main.xml", nullptr, &m_pm);
-    m_pm.AttachDialog(root);
+    CControlUI* root = builder.Create(kMainLayout, nullptr, &m_pm);
+    // A window without its controls could be neither seen nor closed: no window at all.
+    if (!m_pm.AttachDialog(root) || !HasMainWindowControls(m_pm)) return -1;
     m_pm.AddNotifier(this);
     return 0;
 }

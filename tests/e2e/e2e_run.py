@@ -433,6 +433,65 @@ def folder_browser(s):
     s.clean(folder)
 
 
+def broken_skins(s):
+    """A skin whose layouts cannot be built ends the installer with 0 and frees everything:
+    the next start of a good installer shows its window."""
+    check(s.zippack and os.path.exists(s.zippack), "the packer zippack is needed (--zippack)")
+    password = os.path.join(s.tree, "resources", "secret", "skin.password")
+    good_skin = os.path.join(s.source, "resources", "skin")
+
+    def edit(name, old, new):
+        def change(folder):
+            path = os.path.join(folder, name)
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            check(old in text, "fixture: %r not in %s" % (old, name))
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text.replace(old, new, 1))
+        return change
+
+    cases = [
+        ("main-not-well-formed", edit("main.xml", "</Window>", "")),
+        ("main-unknown-element", edit("main.xml", "<Container bkimage=\"bk/bg.png\">", "<Gizmo bkimage=\"bk/bg.png\">")),
+        ("main-without-path-edit", edit("main.xml", 'name="path_edit"', 'name="path_field"')),
+        ("main-without-tab", edit("main.xml", "<TabLayout name=\"childpage_tab\"", "<Container name=\"childpage_tab\"")),
+        ("main-without-size", edit("main.xml", 'size="600,400" ', "")),
+        ("main-missing", lambda folder: os.remove(os.path.join(folder, "main.xml"))),
+        ("error-box-not-well-formed", edit("msgbox_err.xml", "</Window>", "")),
+        ("error-box-without-ok", edit("msgbox_err.xml", 'name="ok"', 'name="yes"')),
+        ("success-box-without-content", edit("msgbox_success.xml", 'name="content"', 'name="message"')),
+        ("success-box-missing", lambda folder: os.remove(os.path.join(folder, "msgbox_success.xml"))),
+    ]
+    good = s.copy_installer("setup.exe", os.path.join(s.work, "good"))
+    for name, change in cases:
+        skin = os.path.join(s.work, "skin-" + name)
+        shutil.copytree(good_skin, skin)
+        change(skin)
+        archive = skin + ".zip"
+        subprocess.run([s.zippack, "skin", "--password-file", password, archive, skin], check=True,
+                       stdout=subprocess.DEVNULL)
+        exe = s.copy_installer("setup.exe", os.path.join(s.work, name))
+        s.helper("res-replace", s.win_path(exe), "ZIPRES", "102", s.win_path(archive))
+        t0 = time.monotonic()
+        proc = s.start(exe)
+        seen = []
+        while proc.poll() is None and time.monotonic() - t0 < 10:
+            for cls in (MAIN, ERROR_BOX, SUCCESS_BOX):
+                if s.visible_window_exists(cls):
+                    seen.append(cls)
+            time.sleep(0.1)
+        rc = s.wait_exit(proc, 1, "the installer with the skin " + name)
+        print("%-28s ended after %.2f s with exit code %d" % (name, time.monotonic() - t0, rc))
+        check(rc == 0, "%s: exit code %d" % (name, rc))
+        check(not seen, "%s: windows appeared: %s" % (name, sorted(set(seen))))
+        check(not s.windows(MAIN), "%s: a hidden main window is left" % name)
+        # Nothing of it is left to hand over to: a good installer starts normally.
+        proc = s.launch_installer(good)
+        if name == cases[0][0]:
+            s.shot("good-installer-after-a-broken-skin")
+        confirm_close(s, proc)
+
+
 def failing_install(s):
     """A payload file held open in the target folder: back on the setup page with the error
     and a log record; once the file is free, a second click installs."""
@@ -504,6 +563,7 @@ SCENARIOS = {
     "failing_install": failing_install,
     "typing_after_box": typing_after_box,
     "folder_browser": folder_browser,
+    "broken_skins": broken_skins,
     "no_skin_resource": no_skin_resource,
 }
 
