@@ -285,7 +285,9 @@ void CMainWnd::StartInstall() {
     }
     if (m_pTab) m_pTab->SelectItem(kProgressPage);
 
-    m_strInstallPath = folder;
+    // Everything the install writes and registers must name the folder absolutely: the text
+    // "C:kavro" passes the drive check but means a folder below drive C's current folder.
+    m_strInstallPath = GetFullPath(folder);
     COptionUI* desktop = m_pm.FindControlAs<COptionUI>(L"desktop_opt");
     COptionUI* startMenu = m_pm.FindControlAs<COptionUI>(L"start_menu_opt");
     m_bDesktopSelected = desktop && desktop->IsSelected();

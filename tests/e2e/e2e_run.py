@@ -492,6 +492,33 @@ def broken_skins(s):
         confirm_close(s, proc)
 
 
+def drive_relative_folder(s):
+    """"C:kavro-rel" passes the drive check and is installed under its full path: everything
+    registered (uninstall entry, shortcuts) names the folder absolutely."""
+    folder = "C:\\kavro-rel"
+    s.clean(folder)
+    exe = s.copy_installer()
+    proc = s.launch_installer(exe)
+    s.type_into(MAIN, "path_edit", "C:kavro-rel")
+    install_and_wait_finished(s)
+    s.shot("finished")
+    s.check_payload_tree(folder)
+    values = s.uninstall_values()
+    check(values.get("UninstallString", ("",))[0].lower() == (folder + "\\unins000.exe").lower(),
+          "UninstallString is %r" % (values.get("UninstallString"),))
+    check(values.get("DisplayIcon", ("",))[0].lower() == (folder + "\\kavro.exe").lower(),
+          "DisplayIcon is %r" % (values.get("DisplayIcon"),))
+    folders = s.shell_folders()
+    for link, target in ((folders["desktop"] + "\\Kavro.lnk", folder + "\\kavro.exe"),
+                         (folders["startmenu"] + "\\kavro\\Kavro.lnk", folder + "\\kavro.exe"),
+                         (folders["startmenu"] + "\\kavro\\卸载Kavro.lnk", folder + "\\unins000.exe")):
+        got = s.helper("lnk-target", link).strip()
+        check(got.lower() == target.lower(), "%s points at %s, not %s" % (link, got, target))
+    s.click(MAIN, "close_btn")
+    check(s.wait_exit(proc, 5) == 0, "exit code")
+    s.clean(folder)
+
+
 def failing_install(s):
     """A payload file held open in the target folder: back on the setup page with the error
     and a log record; once the file is free, a second click installs."""
@@ -564,6 +591,7 @@ SCENARIOS = {
     "typing_after_box": typing_after_box,
     "folder_browser": folder_browser,
     "broken_skins": broken_skins,
+    "drive_relative_folder": drive_relative_folder,
     "no_skin_resource": no_skin_resource,
 }
 
