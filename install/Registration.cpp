@@ -1,4 +1,5 @@
 #include "install/Registration.h"
+#include "install/UninstallCommand.h"
 
 #include <objbase.h>
 #include <objidl.h>
@@ -140,7 +141,7 @@ void WriteUninstallEntry(const std::wstring& folder, const std::wstring& program
                          const std::wstring& desktopLink)
 {
     WriteTextValue(L"DisplayName", kUninstallDisplayName);
-    WriteTextValue(L"UninstallString", folder + L"\\" + kUninstallerExeName);
+    WriteTextValue(L"UninstallString", UninstallCommandFor(folder + L"\\" + kUninstallerExeName));
     WriteTextValue(L"DisplayIcon", program);
     if (!desktopLink.empty()) WriteTextValue(L"DisplayShortcut", desktopLink);
 }

@@ -519,6 +519,47 @@ def drive_relative_folder(s):
     s.clean(folder)
 
 
+def quoted_uninstall_command(s):
+    """A folder with a space: "UninstallString" is quoted (no "C:\\My.exe" can be run in its
+    place); the next start proposes that folder again; the product's uninstaller finds its
+    entry and removes everything. Bare entries of earlier installs still work."""
+    folder = "C:\\My Apps\\kavro"
+    s.clean(folder)
+    exe = s.copy_installer()
+    proc = s.launch_installer(exe)
+    s.type_into(MAIN, "path_edit", folder)
+    install_and_wait_finished(s)
+    s.click(MAIN, "close_btn")
+    check(s.wait_exit(proc, 5) == 0, "exit code")
+    command = s.uninstall_values()["UninstallString"][0]
+    check(command == '"%s\\unins000.exe"' % folder, "UninstallString is %s" % command)
+
+    proc = s.launch_installer(exe)
+    s.shot("proposes-the-quoted-folder")
+    got = s.text(MAIN, "path_edit")
+    check(got == folder, "the field proposes %s, not %s" % (got, folder))
+    confirm_close(s, proc)
+
+    rc, _ = s.wine(s.unix_path(folder + "\\unins000.exe"), "/SILENT")
+    check(rc == 0, "the uninstaller ended with %d" % rc)
+    check(s.uninstall_values() == {}, "the uninstaller left the quoted entry")
+    check(not os.path.exists(s.unix_path(folder + "\\kavro.exe")), "kavro.exe left after the uninstall")
+
+    # An entry written bare, as earlier builds did: still proposed, still removed.
+    proc = s.launch_installer(exe)
+    s.type_into(MAIN, "path_edit", folder)
+    install_and_wait_finished(s)
+    s.click(MAIN, "close_btn")
+    check(s.wait_exit(proc, 5) == 0, "exit code")
+    s.helper("reg-set", "UninstallString", folder + "\\unins000.exe")
+    proc = s.launch_installer(exe)
+    check(s.text(MAIN, "path_edit") == folder, "a bare entry no longer gives its folder")
+    confirm_close(s, proc)
+    rc, _ = s.wine(s.unix_path(folder + "\\unins000.exe"), "/SILENT")
+    check(rc == 0 and s.uninstall_values() == {}, "the uninstaller did not remove a bare entry")
+    s.clean(folder)
+
+
 def failing_install(s):
     """A payload file held open in the target folder: back on the setup page with the error
     and a log record; once the file is free, a second click installs."""
@@ -592,6 +633,7 @@ SCENARIOS = {
     "folder_browser": folder_browser,
     "broken_skins": broken_skins,
     "drive_relative_folder": drive_relative_folder,
+    "quoted_uninstall_command": quoted_uninstall_command,
     "no_skin_resource": no_skin_resource,
 }
 

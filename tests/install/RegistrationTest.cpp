@@ -117,6 +117,28 @@ TEST_F(UninstallEntry, ValuesAreTextWithTheirTerminatingZero)
     ExpectText(L"DisplayShortcut", L"C:\\Desktop\\Kavro.lnk");
 }
 
+// Windows runs an unquoted command line with a space as the program before the space
+// ("D:\My.exe"): the uninstaller's path is quoted exactly when it holds one.
+TEST_F(UninstallEntry, TheUninstallCommandIsQuotedWhenThePathHoldsASpace)
+{
+    const struct {
+        const wchar_t* folder;
+        const wchar_t* command;
+    } cases[] = {
+        {L"D:\\My Apps\\kavro", L"\"D:\\My Apps\\kavro\\unins000.exe\""},
+        {L"C:\\Program Files (x86)\\kavro", L"\"C:\\Program Files (x86)\\kavro\\unins000.exe\""},
+        {L"D:\\Apps\\kavro", L"D:\\Apps\\kavro\\unins000.exe"},
+        {L"E:\\产品", L"E:\\产品\\unins000.exe"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring folder = c.folder;
+        WriteUninstallEntry(folder, folder + L"\\kavro.exe", L"");
+        ExpectText(L"UninstallString", c.command);
+        // The other values are paths, not command lines: never quoted.
+        ExpectText(L"DisplayIcon", folder + L"\\kavro.exe");
+    }
+}
+
 TEST_F(UninstallEntry, NoDesktopLinkNoDisplayShortcut)
 {
     WriteUninstallEntry(L"E:\\p", L"E:\\p\\kavro.exe", L"");
