@@ -294,7 +294,15 @@ void CMainWnd::StartInstall() {
     m_bStartMenuSelected = startMenu && startMenu->IsSelected();
     m_bInstallRunning = true;
     ++m_nInstallsStarted;
-    m_threads.StartThread(&InstallThreadProc, nullptr);
+    m_dwWorkerId = StartInstallWorker();
+    if (m_dwWorkerId == 0) {
+        // No outcome would ever arrive: the same road back as any failed install.
+        OnInstallFailed(INSTALL_ERR_NO_WORKER, static_cast<long>(::GetLastError()));
+    }
+}
+
+DWORD CMainWnd::StartInstallWorker() {
+    return m_threads.StartThread(&InstallThreadProc, nullptr);
 }
 
 void CMainWnd::OnProgressTick() {

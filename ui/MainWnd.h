@@ -43,6 +43,9 @@ public:
     bool IsStartMenuOptionSelected() override;
 
 protected:
+    // Starts InstallThreadProc on a managed thread; its id, 0 when no thread could be made.
+    virtual DWORD StartInstallWorker();
+
     LPCWSTR GetWindowClassName() const override;
     UINT GetClassStyle() const override;
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
@@ -85,6 +88,7 @@ private:
     bool m_bDesktopSelected = false;
     bool m_bStartMenuSelected = false;
     bool m_bInstallRunning = false;
+    DWORD m_dwWorkerId = 0;
     // Counts the installs started, so that a folder picked in a browser opened before one
     // started is not taken for the next.
     unsigned m_nInstallsStarted = 0;

@@ -377,6 +377,51 @@ TEST_F(MainWindowTest, EachFailureShowsItsTextAndLogsOneRecord) {
     });
 }
 
+// The system refuses the worker thread: no outcome would ever come, so the window goes the
+// way of a failed install at once.
+class CNoThreadMainWnd : public CMainWnd {
+public:
+    CNoThreadMainWnd() : CMainWnd(::GetModuleHandleW(nullptr)) {}
+    std::atomic<int> m_nAttempts{0};
+
+protected:
+    DWORD StartInstallWorker() override {
+        ++m_nAttempts;
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+};
+
+TEST_F(MainWindowTest, AWorkerThatCannotStartLeadsBackToTheSetupPageWithTheFailureBox) {
+    CUiThreadInvoker ui;
+    CNoThreadMainWnd window;
+    RunWindow(window, [&](HWND hWnd) {
+        ASSERT_TRUE(WaitForInit(ui, window));
+        SetText(ui, window, MakeTempFolder(L"nothread"));
+        ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
+        const HWND box = WaitForBox(ui, kErrorBox);
+        ASSERT_NE(box, nullptr) << "no failure box";
+        EXPECT_EQ(window.m_nAttempts, 1);
+        EXPECT_EQ(ReadBox(ui, box).text, L"未知错误！");
+        EXPECT_EQ(Page(ui, window), kSetupPage);
+        EXPECT_EQ(Progress(ui, window).second, 0.01f);
+        EXPECT_FALSE(window.IsInstallRunning());
+        const std::wstring log = ReadUtf16File(m_logPath);
+        EXPECT_NE(log.find(L"[.\\MainWnd 389]安装失败wParam=6,lParam=8"), std::wstring::npos) << std::string(log.begin(), log.end());
+        ::Sleep(300);
+        SaveScreenshot("no_worker_thread");
+        ClickControl(box, L"ok");
+        ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }, 5000));
+        // The setup page works as before: the next click tries again.
+        ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
+        const HWND again = WaitForBox(ui, kErrorBox);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(window.m_nAttempts, 2);
+        ClickControl(again, L"ok");
+        WaitUntil([&] { return !::IsWindow(again); }, 5000);
+    });
+}
+
 TEST_F(MainWindowTest, DoneShowsTheFinishedPageAndTheCloseButtonAsksNothing) {
     CUiThreadInvoker ui;
     CMainWnd window(::GetModuleHandleW(nullptr));
