@@ -23,9 +23,10 @@ bool RunMainWindow(HINSTANCE hInstance, CTeardownWatchdog& watchdog) {
     window->CenterWindow();
     window->ShowModal();
 
-    const bool abandoned = window->IsInstallRunning();
-    // Armed while the worker still runs, so that nothing it holds can keep the watchdog from
-    // starting (docs/worker-teardown.md).
+    // Also once the outcome has arrived: the worker still frees memory after posting it, and
+    // ending it there can leave the heap locked for good. Armed while the worker still runs, so
+    // that nothing it holds can keep the watchdog from starting (docs/worker-teardown.md).
+    const bool abandoned = window->MayHaveRunningWorker();
     if (abandoned) watchdog.Arm(kAbandonedTeardownLimitMs, 0);
     ::CoUninitialize();
     window.reset();

@@ -13,6 +13,7 @@
 #include "support/LogFile.h"
 
 IInstallHost* g_pMainWnd = nullptr;
+void (*g_pfnAfterInstallDone)() = nullptr;
 
 namespace {
 
@@ -126,4 +127,5 @@ void InstallThreadProc(void* /*param*/)
     WriteUninstallEntry(folder, program, desktopLink);
 
     PostInstallDone(window);
+    if (g_pfnAfterInstallDone) g_pfnAfterInstallDone();
 }

@@ -305,6 +305,18 @@ DWORD CMainWnd::StartInstallWorker() {
     return m_threads.StartThread(&InstallThreadProc, nullptr);
 }
 
+bool CMainWnd::MayHaveRunningWorker() const {
+    if (m_bInstallRunning) return true;
+    if (m_dwWorkerId == 0) return false;
+    // Opened by its id: the manager has closed its own handle once the routine returned, but
+    // the thread goes on a little longer. An id that cannot be opened names no thread any more.
+    HANDLE thread = ::OpenThread(SYNCHRONIZE, FALSE, m_dwWorkerId);
+    if (!thread) return false;
+    const bool running = ::WaitForSingleObject(thread, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(thread);
+    return running;
+}
+
 void CMainWnd::OnProgressTick() {
     const ProgressTick tick = NextProgressTick(static_cast<int>(m_pProgress->GetTag()));
     if (tick.bStop) {

@@ -29,6 +29,9 @@ public:
 
     // True from the start of an install until its outcome message has been handled.
     bool IsInstallRunning() const { return m_bInstallRunning; }
+    // True while an install worker may still run: also after its outcome has arrived, until
+    // its thread has really ended (it still frees memory after posting).
+    bool MayHaveRunningWorker() const;
 
     void Notify(TNotifyUI& msg) override;
 

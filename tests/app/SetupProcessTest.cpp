@@ -277,4 +277,32 @@ TEST(SetupProgram, ClosingDuringAnInstallEndsTheProcessWithZero) {
     }
 }
 
+// The worker still runs for a moment after it has posted its outcome, freeing what it used; a
+// close from the finished page in that moment ends it there, possibly holding the heap's lock.
+// The teardown must not wait on that lock: the process ends soon, with exit code 0. The test
+// program's worker stays in the heap for a minute after posting, so every close lands there.
+TEST(SetupProgram, ClosingRightAfterTheOutcomeEndsTheProcessWithZero) {
+    for (int round = 0; round < 3; ++round) {
+        const std::wstring folder = MakeTempFolder(L"churn");
+        const std::wstring program = CopyProgram(L"setup_churn.exe", folder);
+        CChildProcess setup;
+        ASSERT_TRUE(setup.Start(program));
+        const HWND main = WaitForSetupPage(setup);
+        ASSERT_NE(main, nullptr);
+        SetFolder(main, folder + L"\\product");
+        ASSERT_TRUE(ClickControl(main, L"start_install_btn"));
+        ASSERT_TRUE(WaitUntil([&] { return (ControlState(main, L"start_exe_btn") & CONTROL_STATE_VISIBLE) != 0; },
+                              60000));
+        ::Sleep(200 * round);
+        ASSERT_TRUE(ClickControl(main, L"close_btn"));
+        const ULONGLONG clicked = ::GetTickCount64();
+        const DWORD code = setup.Wait(10000);
+        EXPECT_EQ(code, 0u) << "round " << round << (code == STILL_ACTIVE ? ": the process hangs" : "");
+        std::printf("round %d: ended %llu ms after the close\n", round,
+                    static_cast<unsigned long long>(::GetTickCount64() - clicked));
+        if (code == STILL_ACTIVE) setup.Kill();
+    }
+}
+
 }  // namespace
+
