@@ -560,6 +560,57 @@ def quoted_uninstall_command(s):
     s.clean(folder)
 
 
+def expect_entry(s, folder, desktop_link):
+    """The uninstall entry of an install into folder: complete, DisplayShortcut only with a
+    desktop shortcut."""
+    values = s.uninstall_values()
+    expected = {
+        "DisplayName": "kavro",
+        "UninstallString": folder + "\\unins000.exe",
+        "DisplayIcon": folder + "\\kavro.exe",
+    }
+    if desktop_link:
+        expected["DisplayShortcut"] = desktop_link
+    check(set(values) == set(expected), "uninstall entry values: %s, not %s" % (sorted(values), sorted(expected)))
+    for name, data in expected.items():
+        check(values[name][0].lower() == data.lower(), "%s = %s, not %s" % (name, values[name][0], data))
+
+
+def options_switched_off(s):
+    """The options as a user sets them: desktop off gives no desktop shortcut and no
+    "DisplayShortcut"; Start Menu off gives no Start Menu shortcuts; both off gives neither; the
+    uninstall entry is complete in each case."""
+    folder = "C:\\kavro-opts"
+    exe = s.copy_installer()
+    folders = s.shell_folders()
+    desktop_link = folders["desktop"] + "\\Kavro.lnk"
+    menu_links = [folders["startmenu"] + "\\kavro\\Kavro.lnk", folders["startmenu"] + "\\kavro\\卸载Kavro.lnk"]
+    cases = [
+        ("desktop-off", ["desktop_opt"], False, True),
+        ("start-menu-off", ["start_menu_opt"], True, False),
+        ("both-off", ["desktop_opt", "start_menu_opt"], False, False),
+    ]
+    for name, off, want_desktop, want_menu in cases:
+        s.clean(folder)
+        proc = s.launch_installer(exe)
+        s.type_into(MAIN, "path_edit", folder)
+        for opt in off:
+            s.click(MAIN, opt)
+            check("selected" not in s.state(MAIN, opt), "%s: %s still selected after a click" % (name, opt))
+        s.shot(name)
+        install_and_wait_finished(s)
+        s.click(MAIN, "close_btn")
+        check(s.wait_exit(proc, 5) == 0, "%s: exit code" % name)
+        s.check_payload_tree(folder)
+        check(os.path.exists(s.unix_path(desktop_link)) == want_desktop,
+              "%s: the desktop shortcut %s" % (name, "is missing" if want_desktop else "was made"))
+        for link in menu_links:
+            check(os.path.exists(s.unix_path(link)) == want_menu,
+                  "%s: %s %s" % (name, link, "is missing" if want_menu else "was made"))
+        expect_entry(s, folder, desktop_link if want_desktop else None)
+    s.clean(folder)
+
+
 def failing_install(s):
     """A payload file held open in the target folder: back on the setup page with the error
     and a log record; once the file is free, a second click installs."""
@@ -634,6 +685,7 @@ SCENARIOS = {
     "broken_skins": broken_skins,
     "drive_relative_folder": drive_relative_folder,
     "quoted_uninstall_command": quoted_uninstall_command,
+    "options_switched_off": options_switched_off,
     "no_skin_resource": no_skin_resource,
 }
 
