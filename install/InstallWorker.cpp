@@ -122,7 +122,8 @@ void InstallThreadProc(void* /*param*/)
         }
     }
 
-    if (startMenuOption) CreateStartMenuShortcuts(program, folder + L"\\" + kUninstallerExeName);
+    if (startMenuOption && !CreateStartMenuShortcuts(program, folder + L"\\" + kUninstallerExeName))
+        g_LogFile.WriteLogText(kWindowLogSource, kLogLineNoStartMenuLinks, L"创建开始菜单快捷方式失败");
 
     WriteUninstallEntry(folder, program, desktopLink);
 

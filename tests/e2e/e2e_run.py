@@ -611,6 +611,38 @@ def options_switched_off(s):
     s.clean(folder)
 
 
+def start_menu_blocked(s):
+    """A file named kavro where the Start Menu folder belongs: the install still completes and
+    registers, the desktop shortcut is made, and the missing Start Menu shortcuts are logged."""
+    folder = "C:\\kavro-blocked"
+    s.clean(folder)
+    folders = s.shell_folders()
+    blocker = s.unix_path(folders["startmenu"] + "\\kavro")
+    os.makedirs(os.path.dirname(blocker), exist_ok=True)
+    with open(blocker, "w") as f:
+        f.write("not a folder")
+    try:
+        exe = s.copy_installer()
+        proc = s.launch_installer(exe)
+        s.type_into(MAIN, "path_edit", folder)
+        install_and_wait_finished(s)
+        s.shot("finished-without-start-menu")
+        s.click(MAIN, "close_btn")
+        check(s.wait_exit(proc, 5) == 0, "exit code")
+        s.check_payload_tree(folder)
+        check(os.path.isfile(blocker), "the file in the way was replaced")
+        desktop_link = folders["desktop"] + "\\Kavro.lnk"
+        check(os.path.exists(s.unix_path(desktop_link)), "no desktop shortcut")
+        expect_entry(s, folder, desktop_link)
+        log = s.read_log(s.work)
+        records = [r for r in (log or "").lstrip("\ufeff").split("\r\n") if r]
+        check(len(records) == 1 and records[0].endswith("][.\\MainWnd 530]创建开始菜单快捷方式失败"),
+              "log records: %r" % records)
+    finally:
+        os.remove(blocker)
+    s.clean(folder)
+
+
 def failing_install(s):
     """A payload file held open in the target folder: back on the setup page with the error
     and a log record; once the file is free, a second click installs."""
@@ -686,6 +718,7 @@ SCENARIOS = {
     "drive_relative_folder": drive_relative_folder,
     "quoted_uninstall_command": quoted_uninstall_command,
     "options_switched_off": options_switched_off,
+    "start_menu_blocked": start_menu_blocked,
     "no_skin_resource": no_skin_resource,
 }
 

@@ -65,7 +65,7 @@ TEST(Shortcut, StartMenuFolderIsCreatedWithBothLinks)
     g_fakeStartMenu = folder.Path() + L"\\Start Menu";  // missing: the tree is created
     const SpecialFolderLookup previous = SetSpecialFolderLookup({nullptr, &FakeStartMenu});
 
-    CreateStartMenuShortcuts(L"D:\\Kavro\\kavro.exe", L"D:\\Kavro\\unins000.exe");
+    EXPECT_TRUE(CreateStartMenuShortcuts(L"D:\\Kavro\\kavro.exe", L"D:\\Kavro\\unins000.exe"));
     SetSpecialFolderLookup(previous);
 
     EXPECT_EQ(L"D:\\Kavro\\kavro.exe", ResolveShortcut(g_fakeStartMenu + L"\\kavro\\Kavro.lnk"));
@@ -80,13 +80,13 @@ TEST(Shortcut, NoStartMenuFolderMeansNoLinks)
     ASSERT_TRUE(WriteFileBytes(folder.Path() + L"\\file", "x"));
     const std::wstring blocked = folder.Path() + L"\\file\\Start Menu";
     SpecialFolderLookup previous = SetSpecialFolderLookup({nullptr, &NoStartMenu});
-    CreateStartMenuShortcuts(L"D:\\kavro.exe", L"D:\\unins000.exe");
+    EXPECT_FALSE(CreateStartMenuShortcuts(L"D:\\kavro.exe", L"D:\\unins000.exe"));
     SetSpecialFolderLookup(previous);
     EXPECT_FALSE(DirectoryExists(StartMenuKavroFolder()));
 
     g_fakeStartMenu = blocked;
     previous = SetSpecialFolderLookup({nullptr, &FakeStartMenu});
-    CreateStartMenuShortcuts(L"D:\\kavro.exe", L"D:\\unins000.exe");
+    EXPECT_FALSE(CreateStartMenuShortcuts(L"D:\\kavro.exe", L"D:\\unins000.exe"));
     SetSpecialFolderLookup(previous);
     EXPECT_FALSE(FileExists(blocked + L"\\kavro\\Kavro.lnk"));
     EXPECT_FALSE(DirectoryExists(blocked));
