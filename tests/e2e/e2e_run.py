@@ -387,6 +387,18 @@ def folder_browser(s):
     exe = s.copy_installer()
     proc = s.launch_installer(exe)
 
+    # 浏览 opens the shell's browser with the installer's prompt and a field for typing a path;
+    # cancelled, it leaves the field as it was.
+    open_browser(s)
+    children = s.ui("children", BROWSER)
+    s.shot("browser")
+    check("Static: 请选择要安装的路径" in children.splitlines(), "the browser lacks the prompt: %r" % children)
+    check(any(line.startswith("Edit:") for line in children.splitlines()), "the browser has no path field")
+    s.ui("activate", BROWSER)
+    s.key("Escape")
+    s.wait_no_window(BROWSER)
+    check(s.text(MAIN, "path_edit") == DEFAULT_FOLDER, "a cancelled browser changed the field")
+
     # Before any install a pick lands in the field (the browser's OK takes its selection).
     open_browser(s)
     s.ui("activate", BROWSER)

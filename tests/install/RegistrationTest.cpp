@@ -1,11 +1,17 @@
 #include <windows.h>
+#include <objbase.h>
+#include <objidl.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 
 #include "InstallTestSupport.h"
 #include "install/Registration.h"
+#include "support/Handles.h"
 
 namespace {
 
@@ -34,6 +40,54 @@ TEST(Shortcut, LinkResolvesToItsTargetAndIsReplaced)
     } while (::FindNextFileW(find, &data));
     ::FindClose(find);
     EXPECT_EQ(1, files);
+}
+
+// The shortcut carries its target and nothing else: no arguments, no working folder, no icon
+// of its own, no description, the default show command and no hot key.
+TEST(Shortcut, SetsItsTargetAndNothingElse)
+{
+    CTempFolder folder(L"linkfields");
+    const std::wstring target = folder.Path() + L"\\kavro.exe";
+    ASSERT_TRUE(WriteFileBytes(target, "MZ"));
+    const std::wstring linkPath = folder.Path() + L"\\Kavro.lnk";
+    ASSERT_TRUE(CreateShortcut(target, linkPath));
+
+    ::CoInitialize(nullptr);
+    {
+        CComPtr<IShellLinkW> link;
+        CComPtr<IPersistFile> file;
+        ASSERT_TRUE(SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                                 IID_IShellLinkW, link.PutVoid())));
+        ASSERT_TRUE(SUCCEEDED(link.QueryInterface(IID_IPersistFile, file)));
+        ASSERT_TRUE(SUCCEEDED(file->Load(linkPath.c_str(), STGM_READ)));
+        const wchar_t marker[] = L"<untouched>";
+        wchar_t text[MAX_PATH];
+        const struct {
+            const char* field;
+            HRESULT (STDMETHODCALLTYPE IShellLinkW::*get)(LPWSTR, int);
+        } fields[] = {
+            {"arguments", &IShellLinkW::GetArguments},
+            {"working folder", &IShellLinkW::GetWorkingDirectory},
+            {"description", &IShellLinkW::GetDescription},
+        };
+        for (const auto& f : fields) {
+            wcscpy(text, marker);
+            (link.Get()->*f.get)(text, MAX_PATH);
+            EXPECT_STREQ(text, L"") << f.field;
+        }
+        wcscpy(text, marker);
+        int iconIndex = -1;
+        link->GetIconLocation(text, MAX_PATH, &iconIndex);
+        EXPECT_STREQ(text, L"") << "icon";
+        EXPECT_EQ(iconIndex, 0) << "icon index";
+        int show = -1;
+        EXPECT_TRUE(SUCCEEDED(link->GetShowCmd(&show)));
+        EXPECT_EQ(show, SW_SHOWNORMAL);
+        WORD hotKey = 0xFFFF;
+        EXPECT_TRUE(SUCCEEDED(link->GetHotkey(&hotKey)));
+        EXPECT_EQ(hotKey, 0);
+    }
+    ::CoUninitialize();
 }
 
 TEST(Shortcut, DesktopAndStartMenuFoldersComeFromTheShell)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -101,10 +103,12 @@ class CProgressRecorder : public INotifyUI {
 public:
     CControlUI* m_pProgress = nullptr;
     std::vector<std::pair<UINT_PTR, float>> m_ticks;
+    std::vector<ULONGLONG> m_times;
     void Notify(TNotifyUI& msg) override {
         if (msg.sType == L"timer" && msg.pSender == m_pProgress) {
             EXPECT_EQ(msg.wParam, 4097u);
             m_ticks.emplace_back(m_pProgress->GetTag(), m_pProgress->GetRelativePos().fRight);
+            m_times.push_back(::GetTickCount64());
         }
     }
 };
@@ -300,6 +304,42 @@ TEST_F(MainWindowTest, ProgressWalksTo96ThenAFailureResetsItAndIsLogged) {
         EXPECT_EQ(window.Runs(), 2);
     });
     ui.Run([] {});
+}
+
+// The bar moves every 40 ms; an outcome that comes before it has reached its end stops it
+// there and for good.
+TEST_F(MainWindowTest, TheProgressTimerTicksEvery40msAndStopsWhenTheOutcomeComesFirst) {
+    CUiThreadInvoker ui;
+    CGatedMainWnd window;
+    CProgressRecorder recorder;
+    RunWindow(window, [&](HWND hWnd) {
+        ASSERT_TRUE(WaitForInit(ui, window));
+        ui.Run([&] {
+            recorder.m_pProgress = window.GetPaintManager().FindControl(L"progress_val");
+            window.GetPaintManager().AddNotifier(&recorder);
+        });
+        SetText(ui, window, MakeTempFolder(L"early"));
+        ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
+        ASSERT_TRUE(WaitUntil([&] { return ui.Get<size_t>([&] { return recorder.m_ticks.size(); }) >= 8; }, 10000));
+        ::PostMessageW(hWnd, WM_INSTALL_DONE, 0, 0);
+        ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == kFinishedPage; }, 5000));
+        const size_t atOutcome = ui.Get<size_t>([&] { return recorder.m_ticks.size(); });
+        EXPECT_LT(atOutcome, 20u) << "the bar had finished before the outcome";
+        ::Sleep(800);
+        EXPECT_EQ(ui.Get<size_t>([&] { return recorder.m_ticks.size(); }), atOutcome)
+            << "the timer still runs on the finished page";
+        EXPECT_EQ(Progress(ui, window).second, 1.0f);
+
+        std::vector<ULONGLONG> gaps;
+        const auto times = ui.Get<std::vector<ULONGLONG>>([&] { return recorder.m_times; });
+        for (size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
+        ASSERT_GE(gaps.size(), 7u);
+        std::sort(gaps.begin(), gaps.end());
+        const ULONGLONG median = gaps[gaps.size() / 2];
+        std::printf("progress ticks: median gap %llu ms over %zu gaps\n", median, gaps.size());
+        EXPECT_GE(median, 35u);
+        EXPECT_LE(median, 75u);
+    });
 }
 
 // While an install runs its page hides the setup controls, but the keyboard focus may stay on
