@@ -426,7 +426,13 @@ def folder_browser(s):
     s.click(MAIN, "start_exe_btn")
     check(s.wait_exit(proc, 10) == 0, "exit code after start_exe_btn")
     s.wait_window("KavroDemoWnd", 15000)
-    shown = s.ui("child-text", "KavroDemoWnd")
+    # The product fills its window a moment after showing it.
+    deadline = time.monotonic() + 10
+    good, shown = s.ui("child-text", "KavroDemoWnd", ok=False)
+    while not good and time.monotonic() < deadline:
+        time.sleep(0.2)
+        good, shown = s.ui("child-text", "KavroDemoWnd", ok=False)
+    check(good, "the product's window shows no command line: " + shown)
     check((folder + "\\kavro.exe").lower() in shown.lower(), "not the installed product was started: " + shown)
     for pid in s.pids("kavro.exe"):
         s.helper("kill", str(pid))
