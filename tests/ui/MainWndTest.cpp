@@ -104,6 +104,13 @@ public:
     CControlUI* m_pProgress = nullptr;
     std::vector<std::pair<UINT_PTR, float>> m_ticks;
     std::vector<ULONGLONG> m_times;
+    // Starts recording the window's progress ticks (on the window's thread).
+    void Listen(const CUiThreadInvoker& ui, CMainWnd& window) {
+        ui.Run([&] {
+            m_pProgress = window.GetPaintManager().FindControl(L"progress_val");
+            window.GetPaintManager().AddNotifier(this);
+        });
+    }
     void Notify(TNotifyUI& msg) override {
         if (msg.sType == L"timer" && msg.pSender == m_pProgress) {
             EXPECT_EQ(msg.wParam, 4097u);
@@ -248,10 +255,7 @@ TEST_F(MainWindowTest, ProgressWalksTo96ThenAFailureResetsItAndIsLogged) {
     CProgressRecorder recorder;
     RunWindow(window, [&](HWND hWnd) {
         ASSERT_TRUE(WaitForInit(ui, window));
-        ui.Run([&] {
-            recorder.m_pProgress = window.GetPaintManager().FindControl(L"progress_val");
-            window.GetPaintManager().AddNotifier(&recorder);
-        });
+        recorder.Listen(ui, window);
         const std::wstring folder = MakeTempFolder(L"target");
         SetText(ui, window, folder);
         ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
@@ -314,10 +318,7 @@ TEST_F(MainWindowTest, TheProgressTimerTicksEvery40msAndStopsWhenTheOutcomeComes
     CProgressRecorder recorder;
     RunWindow(window, [&](HWND hWnd) {
         ASSERT_TRUE(WaitForInit(ui, window));
-        ui.Run([&] {
-            recorder.m_pProgress = window.GetPaintManager().FindControl(L"progress_val");
-            window.GetPaintManager().AddNotifier(&recorder);
-        });
+        recorder.Listen(ui, window);
         SetText(ui, window, MakeTempFolder(L"early"));
         ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
         ASSERT_TRUE(WaitUntil([&] { return ui.Get<size_t>([&] { return recorder.m_ticks.size(); }) >= 8; }, 10000));

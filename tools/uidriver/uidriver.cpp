@@ -386,6 +386,25 @@ BOOL CALLBACK FindEditChild(HWND hWnd, LPARAM param) {
     return TRUE;
 }
 
+// Types text as Unicode key strokes into whatever holds the keyboard focus.
+Result TypeText(const std::wstring& text) {
+    for (wchar_t c : text) {
+        SendUnicodeChar(c);
+        ::Sleep(10);
+    }
+    ::Sleep(100);
+    return Ok();
+}
+
+// The one visible top-level window a selector names.
+Result FindVisible(const std::wstring& selector, HWND& hWnd) {
+    Selector sel;
+    if (!ParseSelector(selector, sel)) return Err(L"bad window selector");
+    hWnd = FindOne(sel, true);
+    if (!hWnd) return Err(L"no visible window " + selector);
+    return Ok();
+}
+
 BOOL CALLBACK CollectChild(HWND hWnd, LPARAM list) {
     reinterpret_cast<std::vector<HWND>*>(list)->push_back(hWnd);
     return TRUE;
@@ -554,37 +573,22 @@ Result Run(const std::vector<std::wstring>& args) {
         PressChord(L"End");
         PressChord(L"shift+Home");
         PressChord(L"Delete");
-        const std::wstring text = need(3) ? args[3] : std::wstring();
-        for (wchar_t c : text) {
-            SendUnicodeChar(c);
-            ::Sleep(10);
-        }
-        ::Sleep(100);
-        return Ok();
+        return TypeText(need(3) ? args[3] : std::wstring());
     }
-    if (cmd == L"keys" && need(1)) {
-        // Whatever window holds the keyboard focus gets them: no click first.
-        for (wchar_t c : args[1]) {
-            SendUnicodeChar(c);
-            ::Sleep(10);
-        }
-        ::Sleep(100);
-        return Ok();
-    }
+    // Whatever window holds the keyboard focus gets them: no click first.
+    if (cmd == L"keys" && need(1)) return TypeText(args[1]);
     if (cmd == L"activate" && need(1)) {
-        Selector sel;
-        if (!ParseSelector(args[1], sel)) return Err(L"bad window selector");
-        HWND hWnd = FindOne(sel, true);
-        if (!hWnd) return Err(L"no visible window " + args[1]);
+        HWND hWnd = nullptr;
+        Result r = FindVisible(args[1], hWnd);
+        if (!r.ok) return r;
         if (!::SetForegroundWindow(hWnd)) return Err(L"cannot bring " + args[1] + L" to the foreground");
         ::Sleep(200);
         return Ok();
     }
     if (cmd == L"children" && need(1)) {
-        Selector sel;
-        if (!ParseSelector(args[1], sel)) return Err(L"bad window selector");
-        HWND hWnd = FindOne(sel, true);
-        if (!hWnd) return Err(L"no visible window " + args[1]);
+        HWND hWnd = nullptr;
+        Result r = FindVisible(args[1], hWnd);
+        if (!r.ok) return r;
         std::vector<HWND> children;
         ::EnumChildWindows(hWnd, CollectChild, reinterpret_cast<LPARAM>(&children));
         std::wstring out;
@@ -596,11 +600,10 @@ Result Run(const std::vector<std::wstring>& args) {
         return Ok(out);
     }
     if (cmd == L"move" && need(3)) {
-        Selector sel;
-        if (!ParseSelector(args[1], sel)) return Err(L"bad window selector");
-        HWND hWnd = FindOne(sel, true);
+        HWND hWnd = nullptr;
+        Result r = FindVisible(args[1], hWnd);
+        if (!r.ok) return r;
         long x = 0, y = 0;
-        if (!hWnd) return Err(L"no visible window " + args[1]);
         if (!ParseInt(args[2], x) || !ParseInt(args[3], y)) return Err(L"bad position");
         ::SetWindowPos(hWnd, nullptr, static_cast<int>(x), static_cast<int>(y), 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
