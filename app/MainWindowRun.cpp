@@ -5,18 +5,27 @@
 #include "app/TeardownWatchdog.h"
 #include "support/Handles.h"
 #include "ui/MainWnd.h"
+#include "ui/WindowLayouts.h"
 #include "ui/WindowTexts.h"
 
 bool RunMainWindow(HINSTANCE hInstance, CComInitialization& com, CTeardownWatchdog& watchdog) {
+    // A skin whose windows cannot be built would leave a process that shows nothing, never
+    // ends and keeps every later start handing over to it; a box that cannot be built would
+    // leave a question unasked. Either way the installer cannot be used: it ends here.
+    if (!CanBuildInstallerLayouts()) {
+        com.Uninitialize();
+        return false;
+    }
     std::unique_ptr<CMainWnd> window(new CMainWnd(hInstance));
     window->Create(nullptr, kWindowTitle, WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
                    0, 0, 0);
     window->CenterWindow();
     window->ShowModal();
 
-    const bool abandoned = window->IsInstallRunning();
-    // Armed while the worker still runs, so that nothing it holds can keep the watchdog from
-    // starting (docs/worker-teardown.md).
+    // Also once the outcome has arrived: the worker still frees memory after posting it, and
+    // ending it there can leave the heap locked for good. Armed while the worker still runs, so
+    // that nothing it holds can keep the watchdog from starting (docs/worker-teardown.md).
+    const bool abandoned = window->MayHaveRunningWorker();
     if (abandoned) watchdog.Arm(kAbandonedTeardownLimitMs, 0);
     // COM goes first, then the window object, which ends any worker still running.
     com.Uninitialize();

@@ -13,6 +13,7 @@
 #include "support/LogFile.h"
 
 IInstallHost* g_pMainWnd = nullptr;
+void (*g_pfnAfterInstallDone)() = nullptr;
 
 namespace {
 
@@ -123,7 +124,8 @@ void InstallThreadProc(void* /*param*/)
         }
     }
 
-    if (startMenuOption) CreateStartMenuShortcuts(program, folder + L"\\" + kUninstallerExeName);
+    if (startMenuOption && !CreateStartMenuShortcuts(program, folder + L"\\" + kUninstallerExeName))
+        g_LogFile.WriteLogText(kWindowLogSource, kLogLineNoStartMenuLinks, L"创建开始菜单快捷方式失败");
 
     WriteUninstallEntry(folder, program, desktopLink);
     ProductVersionInfo product;
@@ -131,4 +133,5 @@ void InstallThreadProc(void* /*param*/)
     WriteUninstallDetails(folder, product, unpackedBytes);
 
     PostInstallDone(window);
+    if (g_pfnAfterInstallDone) g_pfnAfterInstallDone();
 }

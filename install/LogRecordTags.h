@@ -13,3 +13,5 @@ constexpr int kLogLineInstallFailed = 389;
 constexpr int kLogLineUnzipFailed = 457;
 // The worker's record when the shell gives no desktop folder ("获取桌面路径失败").
 constexpr int kLogLineNoDesktop = 509;
+// The worker's record when the Start Menu shortcuts could not be made ("创建开始菜单快捷方式失败").
+constexpr int kLogLineNoStartMenuLinks = 530;

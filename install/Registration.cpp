@@ -1,4 +1,5 @@
 #include "install/Registration.h"
+#include "install/UninstallCommand.h"
 
 #include <objbase.h>
 #include <objidl.h>
@@ -132,21 +133,26 @@ void WriteChannelSettings(const std::wstring& folder, const DistributionNumbers&
     ::WritePrivateProfileStringW(kSettingsSection, kSettingsChannelKey, channel, file.c_str());
 }
 
-void CreateStartMenuShortcuts(const std::wstring& program, const std::wstring& uninstaller)
+bool CreateStartMenuShortcuts(const std::wstring& program, const std::wstring& uninstaller)
 {
     std::wstring startMenu;
-    if (!LookupStartMenuFolder(startMenu)) return;
+    if (!LookupStartMenuFolder(startMenu)) return false;
     const std::wstring folder = startMenu + L"\\" + kStartMenuFolderName;
-    if (!CreateDirectoryTree(folder)) return;
-    CreateShortcut(program, folder + L"\\" + kProductLinkName);
-    CreateShortcut(uninstaller, folder + L"\\" + kUninstallLinkName);
+    if (!CreateDirectoryTree(folder)) return false;
+    const std::wstring productLink = folder + L"\\" + kProductLinkName;
+    const std::wstring uninstallLink = folder + L"\\" + kUninstallLinkName;
+    CreateShortcut(program, productLink);
+    CreateShortcut(uninstaller, uninstallLink);
+    // Judged by what is there afterwards: a file named like the folder passes the tree
+    // creation, and a shortcut's own result does not tell whether its file was written.
+    return PathExists(productLink.c_str()) && PathExists(uninstallLink.c_str());
 }
 
 void WriteUninstallEntry(const std::wstring& folder, const std::wstring& program,
                          const std::wstring& desktopLink)
 {
     WriteTextValue(L"DisplayName", kUninstallDisplayName);
-    WriteTextValue(L"UninstallString", folder + L"\\" + kUninstallerExeName);
+    WriteTextValue(L"UninstallString", UninstallCommandFor(folder + L"\\" + kUninstallerExeName));
     WriteTextValue(L"DisplayIcon", program);
     if (!desktopLink.empty()) WriteTextValue(L"DisplayShortcut", desktopLink);
 }

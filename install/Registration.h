@@ -42,7 +42,8 @@ void WriteChannelSettings(const std::wstring& folder, const DistributionNumbers&
 
 // Makes Start Menu + "\kavro" with "\Kavro.lnk" -> program and "\卸载Kavro.lnk" ->
 // uninstaller. Nothing happens when the Start Menu folder is not given or cannot be created.
-void CreateStartMenuShortcuts(const std::wstring& program, const std::wstring& uninstaller);
+// True when both shortcuts were made.
+bool CreateStartMenuShortcuts(const std::wstring& program, const std::wstring& uninstaller);
 
 // Writes the uninstall entry's values in order: "DisplayName" "kavro", "UninstallString"
 // folder + "\unins000.exe", "DisplayIcon" program, and "DisplayShortcut" desktopLink only

@@ -122,3 +122,13 @@ DWORD FindProcessByName(const std::wstring& name, bool caseSensitive) {
     }
     return static_cast<DWORD>(-1);
 }
+
+std::wstring GetFullPath(const std::wstring& path) {
+    const DWORD need = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (need == 0) return path;
+    std::wstring full(need, L'\0');
+    const DWORD got = ::GetFullPathNameW(path.c_str(), need, &full[0], nullptr);
+    if (got == 0 || got >= need) return path;
+    full.resize(got);
+    return full;
+}

@@ -10,6 +10,10 @@
 // end, 0 otherwise; a name without any separator is never created.
 int CreateDirectoryTree(const std::wstring& path);
 
+// path as a full path (GetFullPathNameW): a drive-relative "C:kavro" lies under the current
+// folder of drive C, a relative one under the current folder. path itself when that fails.
+std::wstring GetFullPath(const std::wstring& path);
+
 // Non-zero when path names an existing file, directory or drive ("C:"); 0 for null or "".
 BOOL PathExists(const wchar_t* path);
 

@@ -109,6 +109,14 @@ void CPaintManagerUI::OnClose() {
     if (owner && (focus == m_hWndPaint || (focus && ::IsChild(m_hWndPaint, focus)))) ::SetFocus(owner);
 }
 
+void CPaintManagerUI::ReturnKeyboardFocusToNativeField() {
+    CEditUI* edit = dynamic_cast<CEditUI*>(m_pFocus);
+    if (!edit || !edit->IsEnabled() || !edit->IsVisibleInTree()) return;
+    HWND native = edit->GetNativeWindow();
+    if (native && ::IsWindowVisible(native) && ::IsWindowEnabled(native) && ::GetFocus() != native)
+        ::SetFocus(native);
+}
+
 void CPaintManagerUI::OnDestroy() {
     RemoveAllTimers();
     m_pHot = m_pPressed = nullptr;
@@ -222,6 +230,9 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
             lRes = reinterpret_cast<LRESULT>(edit->OnCtlColor(reinterpret_cast<HDC>(wParam)));
             return true;
         }
+        return false;
+    case WM_SETFOCUS:
+        ReturnKeyboardFocusToNativeField();
         return false;
     case WM_CLOSE:
         OnClose();

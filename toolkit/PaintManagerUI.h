@@ -120,6 +120,10 @@ private:
     bool OnTimer(UINT_PTR id);
     void OnClose();
     void OnDestroy();
+    // The window itself got the keyboard focus back (a box closed, the window was activated):
+    // hands it on to the native field of the control counted as focused, which otherwise
+    // would look focused and never see a key.
+    void ReturnKeyboardFocusToNativeField();
     LRESULT AnswerLocator(WPARAM atom, LPARAM query) const;
     void SendEvent(CControlUI* pControl, UIEventType type, POINT pt, WPARAM wParam = 0);
     CEditUI* EditOfWindow(HWND hWnd) const;

@@ -3,6 +3,7 @@
 #include "SystemLibrary.h"
 #include <objbase.h>
 #include <xmllite.h>
+
 #include <cstring>
 
 namespace {
@@ -30,10 +31,69 @@ bool MakeStream(const void* data, size_t size, CComPtr<IStream>& stream) {
     return true;
 }
 
+// Whether every element the text opens is closed again: a coarse look at the tags only, with
+// comments, processing instructions, declarations and quoted values stepped over. Wine's reader
+// never returns from a document that ends while an element is still open, so such a layout
+// must not reach it.
+bool ElementsAreClosed(const char* text, size_t size) {
+    auto startsWith = [&](size_t at, const char* what) {
+        const size_t n = std::strlen(what);
+        return at + n <= size && std::memcmp(text + at, what, n) == 0;
+    };
+    auto find = [&](size_t from, const char* what) {
+        const size_t n = std::strlen(what);
+        for (size_t at = from; at + n <= size; ++at)
+            if (std::memcmp(text + at, what, n) == 0) return at + n;
+        return size_t(0);
+    };
+    long depth = 0;
+    size_t at = 0;
+    while (at < size) {
+        if (text[at] != '<') {
+            ++at;
+            continue;
+        }
+        const char* skipTo = startsWith(at, "<!--")        ? "-->"
+                             : startsWith(at, "<![CDATA[") ? "]]>"
+                             : startsWith(at, "<?")        ? "?>"
+                             : startsWith(at, "<!")        ? ">"
+                                                           : nullptr;
+        if (skipTo) {
+            at = find(at, skipTo);
+            if (at == 0) return false;
+            continue;
+        }
+        const bool closing = startsWith(at, "</");
+        char quote = 0;
+        size_t end = at + 1;
+        for (; end < size; ++end) {
+            if (quote) {
+                if (text[end] == quote) quote = 0;
+            } else if (text[end] == '"' || text[end] == '\'') {
+                quote = text[end];
+            } else if (text[end] == '>') {
+                break;
+            }
+        }
+        if (end >= size) return false;
+        if (closing) {
+            if (--depth < 0) return false;
+        } else if (text[end - 1] != '/') {
+            ++depth;
+        }
+        at = end + 1;
+    }
+    return depth == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<TXmlElement> ReadXmlLayout(const void* data, size_t size, std::wstring& error) {
     error.clear();
+    if (!ElementsAreClosed(static_cast<const char*>(data), size)) {
+        error = L"the layout is not well-formed XML";
+        return nullptr;
+    }
     auto create = GetSystemProc<CreateXmlReaderFn>(L"xmllite.dll", "CreateXmlReader");
     if (!create) {
         error = L"the XML reader is not available";
@@ -91,7 +151,7 @@ std::unique_ptr<TXmlElement> ReadXmlLayout(const void* data, size_t size, std::w
             if (!open.empty()) open.pop_back();
         }
     }
-    if (FAILED(hr)) {
+    if (FAILED(hr) || !open.empty()) {
         error = L"the layout is not well-formed XML";
         return nullptr;
     }

@@ -1,5 +1,7 @@
 #include "ui/InstallLocation.h"
 
+#include "install/UninstallCommand.h"
+
 namespace {
 const wchar_t kSeparators[] = L"\\/";
 const wchar_t kProductWord[] = L"kavro";
@@ -8,9 +10,10 @@ const wchar_t kFavoritesMarker[] = L"\\Favorites\\";
 }  // namespace
 
 std::wstring FolderOfUninstaller(const std::wstring& uninstallString) {
-    const std::wstring::size_type cut = uninstallString.find_last_of(kSeparators);
+    const std::wstring path = UninstallerPathOf(uninstallString);
+    const std::wstring::size_type cut = path.find_last_of(kSeparators);
     if (cut == std::wstring::npos) return std::wstring();
-    return uninstallString.substr(0, cut);
+    return path.substr(0, cut);
 }
 
 std::wstring ProductFolderOnSystemDrive(const std::wstring& systemDirectory) {

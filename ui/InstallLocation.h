@@ -6,8 +6,8 @@
 #include <string>
 
 // Cuts a path at its last "\" or "/" (the separator goes too): the folder of an uninstaller
-// recorded as "D:\Games\kavro\unins000.exe" is "D:\Games\kavro". Empty when the text holds no
-// separator.
+// recorded as "D:\Games\kavro\unins000.exe" is "D:\Games\kavro". A command line in quotes is
+// taken from inside them. Empty when the path holds no separator.
 std::wstring FolderOfUninstaller(const std::wstring& uninstallString);
 
 // The product folder at the root of the system drive: the system directory cut at its first

@@ -13,6 +13,7 @@
 #include "ui/InstallLocation.h"
 #include "ui/MessageBoxWnd.h"
 #include "ui/ProgressModel.h"
+#include "ui/WindowLayouts.h"
 #include "ui/WindowTexts.h"
 
 namespace {
@@ -108,8 +109,9 @@ LRESULT CMainWnd::OnCreate() {
 
     m_pm.Init(GetHWND());
     CDialogBuilder builder;
-    CControlUI* root = builder.Create(L"main.xml", nullptr, &m_pm);
-    m_pm.AttachDialog(root);
+    CControlUI* root = builder.Create(kMainLayout, nullptr, &m_pm);
+    // A window without its controls could be neither seen nor closed: no window at all.
+    if (!m_pm.AttachDialog(root) || !HasMainWindowControls(m_pm)) return -1;
     m_pm.AddNotifier(this);
     return 0;
 }
@@ -231,18 +233,35 @@ void CMainWnd::SetInstallFolderText(const std::wstring& folder) {
 }
 
 void CMainWnd::BrowseInstallFolder() {
+    if (m_bBrowsing) {
+        if (m_hBrowser) ::SetForegroundWindow(m_hBrowser);
+        return;
+    }
     BROWSEINFOW info = {};
     info.hwndOwner = nullptr;
     info.pidlRoot = nullptr;
     info.lpszTitle = kTextBrowseTitle;
     info.ulFlags = kBrowseFlags;
+    info.lpfn = &CMainWnd::OnBrowserEvent;
+    info.lParam = reinterpret_cast<LPARAM>(this);
     wchar_t path[512] = {};
+    const unsigned installsBefore = m_nInstallsStarted;
+    m_bBrowsing = true;
     if (PIDLIST_ABSOLUTE item = ::SHBrowseForFolderW(&info)) {
         ::SHGetPathFromIDListW(item, path);
         ::CoTaskMemFree(item);
     }
+    m_bBrowsing = false;
+    m_hBrowser = nullptr;
     if (path[0] == L'\0') return;
+    // The field was read when the install started; a later pick would only mislead.
+    if (m_nInstallsStarted != installsBefore || !::IsWindow(GetHWND())) return;
     SetInstallFolderText(AppendProductFolder(path));
+}
+
+int CALLBACK CMainWnd::OnBrowserEvent(HWND hWnd, UINT uMsg, LPARAM /*lParam*/, LPARAM data) {
+    if (uMsg == BFFM_INITIALIZED) reinterpret_cast<CMainWnd*>(data)->m_hBrowser = hWnd;
+    return 0;
 }
 
 bool CMainWnd::CheckInstallDrive(const std::wstring& folder) {
@@ -266,13 +285,36 @@ void CMainWnd::StartInstall() {
     }
     if (m_pTab) m_pTab->SelectItem(kProgressPage);
 
-    m_strInstallPath = folder;
+    // Everything the install writes and registers must name the folder absolutely: the text
+    // "C:kavro" passes the drive check but means a folder below drive C's current folder.
+    m_strInstallPath = GetFullPath(folder);
     COptionUI* desktop = m_pm.FindControlAs<COptionUI>(L"desktop_opt");
     COptionUI* startMenu = m_pm.FindControlAs<COptionUI>(L"start_menu_opt");
     m_bDesktopSelected = desktop && desktop->IsSelected();
     m_bStartMenuSelected = startMenu && startMenu->IsSelected();
     m_bInstallRunning = true;
-    m_threads.StartThread(&InstallThreadProc, nullptr);
+    ++m_nInstallsStarted;
+    m_dwWorkerId = StartInstallWorker();
+    if (m_dwWorkerId == 0) {
+        // No outcome would ever arrive: the same road back as any failed install.
+        OnInstallFailed(INSTALL_ERR_NO_WORKER, static_cast<long>(::GetLastError()));
+    }
+}
+
+DWORD CMainWnd::StartInstallWorker() {
+    return m_threads.StartThread(&InstallThreadProc, nullptr);
+}
+
+bool CMainWnd::MayHaveRunningWorker() const {
+    if (m_bInstallRunning) return true;
+    if (m_dwWorkerId == 0) return false;
+    // Opened by its id: the manager has closed its own handle once the routine returned, but
+    // the thread goes on a little longer. An id that cannot be opened names no thread any more.
+    HANDLE thread = ::OpenThread(SYNCHRONIZE, FALSE, m_dwWorkerId);
+    if (!thread) return false;
+    const bool running = ::WaitForSingleObject(thread, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(thread);
+    return running;
 }
 
 void CMainWnd::OnProgressTick() {
@@ -316,12 +358,14 @@ void CMainWnd::OnCloseRequest() {
 }
 
 void CMainWnd::StartInstalledProgram() {
-    const std::wstring folder = m_pPathEdit ? m_pPathEdit->GetText() : std::wstring();
-    const std::wstring program = folder + L"\\" + kProductExeName;
+    // The folder the install went to, whatever the field shows by now.
+    const std::wstring program = m_strInstallPath + L"\\" + kProductExeName;
     ::ShellExecuteW(nullptr, L"open", program.c_str(), L"-install", L"", SW_SHOWNORMAL);
     CloseWindow();
 }
 
 void CMainWnd::CloseWindow() {
+    // The browser's own loop would keep the process alive after the window has gone.
+    if (m_hBrowser) ::PostMessageW(m_hBrowser, WM_COMMAND, IDCANCEL, 0);
     if (::IsWindow(GetHWND())) Close(0);
 }

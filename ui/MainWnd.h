@@ -29,6 +29,9 @@ public:
 
     // True from the start of an install until its outcome message has been handled.
     bool IsInstallRunning() const { return m_bInstallRunning; }
+    // True while an install worker may still run: also after its outcome has arrived, until
+    // its thread has really ended (it still frees memory after posting).
+    bool MayHaveRunningWorker() const;
 
     void Notify(TNotifyUI& msg) override;
 
@@ -43,6 +46,9 @@ public:
     bool IsStartMenuOptionSelected() override;
 
 protected:
+    // Starts InstallThreadProc on a managed thread; its id, 0 when no thread could be made.
+    virtual DWORD StartInstallWorker();
+
     LPCWSTR GetWindowClassName() const override;
     UINT GetClassStyle() const override;
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
@@ -70,6 +76,7 @@ private:
     void SetProgressRight(float right);
     void StartInstalledProgram();
     void CloseWindow();
+    static int CALLBACK OnBrowserEvent(HWND hWnd, UINT uMsg, LPARAM lParam, LPARAM data);
 
     HINSTANCE m_hInstance;
     CPaintManagerUI m_pm;
@@ -84,6 +91,14 @@ private:
     bool m_bDesktopSelected = false;
     bool m_bStartMenuSelected = false;
     bool m_bInstallRunning = false;
+    DWORD m_dwWorkerId = 0;
+    // Counts the installs started, so that a folder picked in a browser opened before one
+    // started is not taken for the next.
+    unsigned m_nInstallsStarted = 0;
+    // The open folder browser: it has no owner and runs its own loop, so the window must end
+    // it itself when it closes, and must not open a second one.
+    bool m_bBrowsing = false;
+    HWND m_hBrowser = nullptr;
 };
 
 // Pages of "childpage_tab".

@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include "toolkit/WindowGeometry.h"
+#include "ui/WindowLayouts.h"
 #include "ui/WindowTexts.h"
 
 static_assert(kErrorBoxStyle == 0x96CF0000, "error box style");
@@ -56,7 +57,8 @@ LRESULT CSkinnedMessageBox::OnCreate() {
     m_pm.Init(GetHWND());
     CDialogBuilder builder;
     CControlUI* root = builder.Create(GetLayoutFile(), nullptr, &m_pm);
-    m_pm.AttachDialog(root);
+    // No box rather than an invisible one that keeps its owner disabled.
+    if (!m_pm.AttachDialog(root) || !HasMessageBoxControls(m_pm)) return -1;
     m_pm.AddNotifier(this);
     return 0;
 }
@@ -93,7 +95,7 @@ LPCWSTR CMessageBoxErrorWnd::GetWindowClassName() const {
 }
 
 LPCWSTR CMessageBoxErrorWnd::GetLayoutFile() const {
-    return L"msgbox_err.xml";
+    return kErrorBoxLayout;
 }
 
 LPCWSTR CMessageBoxSuccessWnd::GetWindowClassName() const {
@@ -101,7 +103,7 @@ LPCWSTR CMessageBoxSuccessWnd::GetWindowClassName() const {
 }
 
 LPCWSTR CMessageBoxSuccessWnd::GetLayoutFile() const {
-    return L"msgbox_success.xml";
+    return kSuccessBoxLayout;
 }
 
 UINT ShowMessageBoxError(HWND owner, const std::wstring& text, const std::wstring& okCaption,

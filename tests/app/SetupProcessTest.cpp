@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -305,4 +306,68 @@ TEST_F(SetupProgram, ClosingDuringAnInstallEndsTheProcessWithZero) {
     }
 }
 
+// The worker still runs for a moment after it has posted its outcome, freeing what it used; a
+// close from the finished page in that moment ends it there, possibly holding the heap's lock.
+// The teardown must not wait on that lock: the process ends soon, with exit code 0. The test
+// program's worker stays in the heap for a minute after posting, so every close lands there.
+TEST(SetupProgram, ClosingRightAfterTheOutcomeEndsTheProcessWithZero) {
+    for (int round = 0; round < 3; ++round) {
+        CTempFolder folderTemp(L"churn");
+        const std::wstring folder = folderTemp.Path();
+        const std::wstring program = CopyProgram(L"setup_churn.exe", folder);
+        CChildProcess setup;
+        ASSERT_TRUE(setup.Start(program));
+        const HWND main = WaitForSetupPage(setup);
+        ASSERT_NE(main, nullptr);
+        SetFolder(main, folder + L"\\product");
+        ASSERT_TRUE(ClickControl(main, L"start_install_btn"));
+        ASSERT_TRUE(WaitUntil([&] { return (ControlState(main, L"start_exe_btn") & CONTROL_STATE_VISIBLE) != 0; },
+                              60000));
+        ::Sleep(200 * round);
+        ASSERT_TRUE(ClickControl(main, L"close_btn"));
+        const ULONGLONG clicked = ::GetTickCount64();
+        const DWORD code = setup.Wait(10000);
+        EXPECT_EQ(code, 0u) << "round " << round << (code == STILL_ACTIVE ? ": the process hangs" : "");
+        std::printf("round %d: ended %llu ms after the close\n", round,
+                    static_cast<unsigned long long>(::GetTickCount64() - clicked));
+        if (code == STILL_ACTIVE) setup.Kill();
+    }
+}
+
+// The real start-up path creates the main window as the tests of the window do by hand: visible,
+// clipping its children and siblings, no sizing frame, no extended style, the layout's size,
+// centred in the work area of its monitor.
+TEST(SetupProgram, TheMainWindowIsCentredAndStyledByTheStartUp) {
+    CTempFolder folderTemp(L"centred");
+    const std::wstring folder = folderTemp.Path();
+    const std::wstring program = CopyProgram(L"setup.exe", folder);
+    CChildProcess setup;
+    ASSERT_TRUE(setup.Start(program));
+    const HWND main = WaitForSetupPage(setup);
+    ASSERT_NE(main, nullptr);
+    const LONG_PTR style = ::GetWindowLongPtrW(main, GWL_STYLE);
+    const LONG_PTR exStyle = ::GetWindowLongPtrW(main, GWL_EXSTYLE);
+    const LONG_PTR wanted = WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    EXPECT_EQ(style & wanted, wanted) << std::hex << style;
+    EXPECT_EQ(style & (WS_THICKFRAME | WS_POPUP | WS_CHILD | WS_DISABLED | WS_MINIMIZE | WS_MAXIMIZE), 0)
+        << std::hex << style;
+    EXPECT_EQ(exStyle & ~static_cast<LONG_PTR>(WS_EX_WINDOWEDGE), 0) << std::hex << exStyle;
+    wchar_t title[64] = {};
+    ::GetWindowTextW(main, title, 64);
+    EXPECT_STREQ(title, kTitle);
+
+    RECT rc = {};
+    ASSERT_TRUE(::GetWindowRect(main, &rc));
+    EXPECT_EQ(rc.right - rc.left, 600);
+    EXPECT_EQ(rc.bottom - rc.top, 400);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(main, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT& work = monitor.rcWork;
+    EXPECT_LE(std::abs((rc.left - work.left) - (work.right - rc.right)), 1) << rc.left << "," << rc.top;
+    EXPECT_LE(std::abs((rc.top - work.top) - (work.bottom - rc.bottom)), 1) << rc.left << "," << rc.top;
+    EXPECT_EQ(CloseWithConfirmation(setup, main), 0u);
+}
+
 }  // namespace
+

@@ -353,6 +353,334 @@ def missing_drive(s):
     confirm_close(s, proc)
 
 
+def typing_after_box(s):
+    """Keys typed with no click reach the path field again after a message box was answered
+    and after another program had the foreground: the field the window counts as focused
+    must really hold the keyboard focus."""
+    exe = s.copy_installer()
+    proc = s.launch_installer(exe)
+    s.type_into(MAIN, "path_edit", "Q:\\kavro")
+    s.key("Return")
+    check(s.box_text(ERROR_BOX) == NO_DRIVE, "Enter did not bring the missing-drive box")
+    s.click(ERROR_BOX, "ok")
+    s.wait_no_window(ERROR_BOX)
+    check("focused" in s.state(MAIN, "path_edit"), "the path field is no longer counted as focused")
+    s.ui("keys", "2")
+    s.shot("typed-after-box")
+    got = s.text(MAIN, "path_edit")
+    check(got == "Q:\\kavro2", "keys typed after the box gave the field %r" % got)
+
+    other = s.start("notepad")
+    s.wait_window("Notepad", 30000)
+    s.ui("activate", "Notepad")
+    s.ui("keys", "elsewhere")
+    s.ui("activate", MAIN)
+    s.ui("keys", "3")
+    s.shot("typed-after-switching-back")
+    got = s.text(MAIN, "path_edit")
+    check(got == "Q:\\kavro23", "keys typed after switching back gave the field %r" % got)
+    other.kill()
+    other.wait()
+    confirm_close(s, proc)
+
+BROWSER = "#32770"
+
+
+def browser_count(s):
+    return len([w for w in s.windows(BROWSER) if w[0]])
+
+
+def open_browser(s):
+    """浏览, then the browser moved off the main window so that both stay reachable."""
+    s.click(MAIN, "selected_path_btn")
+    s.wait_window(BROWSER)
+    s.ui("move", BROWSER, 0, 0)
+
+
+def folder_browser(s):
+    """The browser has no owner and the window stays usable: a second 浏览 opens no second
+    browser; a folder picked after 立即安装 changes nothing and 立即体验 starts the product
+    that was installed; confirming the close question while a browser is open ends the
+    process within 5 s with 0."""
+    folder = "C:\\kavro-browse"
+    s.clean(folder)
+    exe = s.copy_installer()
+    proc = s.launch_installer(exe)
+
+    # 浏览 opens the shell's browser with the installer's prompt and a field for typing a path;
+    # cancelled, it leaves the field as it was.
+    open_browser(s)
+    children = s.ui("children", BROWSER)
+    s.shot("browser")
+    check("Static: 请选择要安装的路径" in children.splitlines(), "the browser lacks the prompt: %r" % children)
+    check(any(line.startswith("Edit:") for line in children.splitlines()), "the browser has no path field")
+    s.ui("activate", BROWSER)
+    s.key("Escape")
+    s.wait_no_window(BROWSER)
+    check(s.text(MAIN, "path_edit") == DEFAULT_FOLDER, "a cancelled browser changed the field")
+
+    # Before any install a pick lands in the field (the browser's OK takes its selection).
+    open_browser(s)
+    s.ui("activate", BROWSER)
+    s.key("Return")
+    s.wait_no_window(BROWSER)
+    picked = s.text(MAIN, "path_edit")
+    print("picked before the install: " + picked)
+    check(picked != DEFAULT_FOLDER and picked.endswith("kavro"), "the browser's pick did not reach the field: " + picked)
+
+    s.type_into(MAIN, "path_edit", folder)
+    open_browser(s)
+    s.click(MAIN, "selected_path_btn")
+    time.sleep(1.0)
+    s.shot("one-browser")
+    check(browser_count(s) == 1, "a second click on 浏览 opened a second browser")
+    s.click(MAIN, "start_install_btn")
+    s.wait_control(MAIN, "start_exe_btn", "visible", 120000)
+    s.ui("activate", BROWSER)
+    s.key("Return")
+    s.wait_no_window(BROWSER)
+    time.sleep(0.5)
+    s.shot("finished-after-late-pick")
+    got = s.text(MAIN, "path_edit")
+    check(got == folder, "a pick after the install started changed the field to " + got)
+    s.click(MAIN, "start_exe_btn")
+    check(s.wait_exit(proc, 10) == 0, "exit code after start_exe_btn")
+    s.wait_window("KavroDemoWnd", 15000)
+    # The product fills its window a moment after showing it.
+    deadline = time.monotonic() + 10
+    good, shown = s.ui("child-text", "KavroDemoWnd", ok=False)
+    while not good and time.monotonic() < deadline:
+        time.sleep(0.2)
+        good, shown = s.ui("child-text", "KavroDemoWnd", ok=False)
+    check(good, "the product's window shows no command line: " + shown)
+    check((folder + "\\kavro.exe").lower() in shown.lower(), "not the installed product was started: " + shown)
+    for pid in s.pids("kavro.exe"):
+        s.helper("kill", str(pid))
+
+    proc = s.launch_installer(exe)
+    open_browser(s)
+    s.click(MAIN, "close_btn")
+    check(s.box_text(ERROR_BOX) == CLOSE_QUESTION, "the close question has another text")
+    s.shot("close-question-with-browser")
+    s.click(ERROR_BOX, "ok")
+    t0 = time.monotonic()
+    rc = s.wait_exit(proc, 5, "the installer with an open browser")
+    print("ended %.2f s after the confirmed close, exit code %d" % (time.monotonic() - t0, rc))
+    check(rc == 0, "exit code %d" % rc)
+    check(not s.windows(BROWSER), "a browser is left")
+    s.clean(folder)
+
+
+def broken_skins(s):
+    """A skin whose layouts cannot be built ends the installer with 0 and frees everything:
+    the next start of a good installer shows its window."""
+    check(s.zippack and os.path.exists(s.zippack), "the packer zippack is needed (--zippack)")
+    password = os.path.join(s.tree, "resources", "secret", "skin.password")
+    good_skin = os.path.join(s.source, "resources", "skin")
+
+    def edit(name, old, new):
+        def change(folder):
+            path = os.path.join(folder, name)
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            check(old in text, "fixture: %r not in %s" % (old, name))
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text.replace(old, new, 1))
+        return change
+
+    cases = [
+        ("main-not-well-formed", edit("main.xml", "</Window>", "")),
+        ("main-unknown-element", edit("main.xml", "<Container bkimage=\"bk/bg.png\">", "<Gizmo bkimage=\"bk/bg.png\">")),
+        ("main-without-path-edit", edit("main.xml", 'name="path_edit"', 'name="path_field"')),
+        ("main-without-tab", edit("main.xml", "<TabLayout name=\"childpage_tab\"", "<Container name=\"childpage_tab\"")),
+        ("main-without-size", edit("main.xml", 'size="600,400" ', "")),
+        ("main-missing", lambda folder: os.remove(os.path.join(folder, "main.xml"))),
+        ("error-box-not-well-formed", edit("msgbox_err.xml", "</Window>", "")),
+        ("error-box-without-ok", edit("msgbox_err.xml", 'name="ok"', 'name="yes"')),
+        ("success-box-without-content", edit("msgbox_success.xml", 'name="content"', 'name="message"')),
+        ("success-box-missing", lambda folder: os.remove(os.path.join(folder, "msgbox_success.xml"))),
+    ]
+    good = s.copy_installer("setup.exe", os.path.join(s.work, "good"))
+    for name, change in cases:
+        skin = os.path.join(s.work, "skin-" + name)
+        shutil.copytree(good_skin, skin)
+        change(skin)
+        archive = skin + ".zip"
+        subprocess.run([s.zippack, "skin", "--password-file", password, archive, skin], check=True,
+                       stdout=subprocess.DEVNULL)
+        exe = s.copy_installer("setup.exe", os.path.join(s.work, name))
+        s.helper("res-replace", s.win_path(exe), "ZIPRES", "102", s.win_path(archive))
+        t0 = time.monotonic()
+        proc = s.start(exe)
+        seen = []
+        while proc.poll() is None and time.monotonic() - t0 < 10:
+            for cls in (MAIN, ERROR_BOX, SUCCESS_BOX):
+                if s.visible_window_exists(cls):
+                    seen.append(cls)
+            time.sleep(0.1)
+        rc = s.wait_exit(proc, 1, "the installer with the skin " + name)
+        print("%-28s ended after %.2f s with exit code %d" % (name, time.monotonic() - t0, rc))
+        check(rc == 0, "%s: exit code %d" % (name, rc))
+        check(not seen, "%s: windows appeared: %s" % (name, sorted(set(seen))))
+        check(not s.windows(MAIN), "%s: a hidden main window is left" % name)
+        # Nothing of it is left to hand over to: a good installer starts normally.
+        proc = s.launch_installer(good)
+        if name == cases[0][0]:
+            s.shot("good-installer-after-a-broken-skin")
+        confirm_close(s, proc)
+
+
+def drive_relative_folder(s):
+    """"C:kavro-rel" passes the drive check and is installed under its full path: everything
+    registered (uninstall entry, shortcuts) names the folder absolutely."""
+    folder = "C:\\kavro-rel"
+    s.clean(folder)
+    exe = s.copy_installer()
+    proc = s.launch_installer(exe)
+    s.type_into(MAIN, "path_edit", "C:kavro-rel")
+    install_and_wait_finished(s)
+    s.shot("finished")
+    s.check_payload_tree(folder)
+    values = s.uninstall_values()
+    check(values.get("UninstallString", ("",))[0].lower() == (folder + "\\unins000.exe").lower(),
+          "UninstallString is %r" % (values.get("UninstallString"),))
+    check(values.get("DisplayIcon", ("",))[0].lower() == (folder + "\\kavro.exe").lower(),
+          "DisplayIcon is %r" % (values.get("DisplayIcon"),))
+    folders = s.shell_folders()
+    for link, target in ((folders["desktop"] + "\\Kavro.lnk", folder + "\\kavro.exe"),
+                         (folders["startmenu"] + "\\kavro\\Kavro.lnk", folder + "\\kavro.exe"),
+                         (folders["startmenu"] + "\\kavro\\卸载Kavro.lnk", folder + "\\unins000.exe")):
+        got = s.helper("lnk-target", link).strip()
+        check(got.lower() == target.lower(), "%s points at %s, not %s" % (link, got, target))
+    s.click(MAIN, "close_btn")
+    check(s.wait_exit(proc, 5) == 0, "exit code")
+    s.clean(folder)
+
+
+def quoted_uninstall_command(s):
+    """A folder with a space: "UninstallString" is quoted (no "C:\\My.exe" can be run in its
+    place); the next start proposes that folder again; the product's uninstaller finds its
+    entry and removes everything. Bare entries of earlier installs still work."""
+    folder = "C:\\My Apps\\kavro"
+    s.clean(folder)
+    exe = s.copy_installer()
+    proc = s.launch_installer(exe)
+    s.type_into(MAIN, "path_edit", folder)
+    install_and_wait_finished(s)
+    s.click(MAIN, "close_btn")
+    check(s.wait_exit(proc, 5) == 0, "exit code")
+    command = s.uninstall_values()["UninstallString"][0]
+    check(command == '"%s\\unins000.exe"' % folder, "UninstallString is %s" % command)
+
+    proc = s.launch_installer(exe)
+    s.shot("proposes-the-quoted-folder")
+    got = s.text(MAIN, "path_edit")
+    check(got == folder, "the field proposes %s, not %s" % (got, folder))
+    confirm_close(s, proc)
+
+    rc, _ = s.wine(s.unix_path(folder + "\\unins000.exe"), "/SILENT")
+    check(rc == 0, "the uninstaller ended with %d" % rc)
+    check(s.uninstall_values() == {}, "the uninstaller left the quoted entry")
+    check(not os.path.exists(s.unix_path(folder + "\\kavro.exe")), "kavro.exe left after the uninstall")
+
+    # An entry written bare, as earlier builds did: still proposed, still removed.
+    proc = s.launch_installer(exe)
+    s.type_into(MAIN, "path_edit", folder)
+    install_and_wait_finished(s)
+    s.click(MAIN, "close_btn")
+    check(s.wait_exit(proc, 5) == 0, "exit code")
+    s.helper("reg-set", "UninstallString", folder + "\\unins000.exe")
+    proc = s.launch_installer(exe)
+    check(s.text(MAIN, "path_edit") == folder, "a bare entry no longer gives its folder")
+    confirm_close(s, proc)
+    rc, _ = s.wine(s.unix_path(folder + "\\unins000.exe"), "/SILENT")
+    check(rc == 0 and s.uninstall_values() == {}, "the uninstaller did not remove a bare entry")
+    s.clean(folder)
+
+
+def expect_entry(s, folder, desktop_link):
+    """The uninstall entry of an install into folder: complete, DisplayShortcut only with a
+    desktop shortcut."""
+    values = s.uninstall_values()
+    expected = {
+        "DisplayName": "kavro",
+        "UninstallString": folder + "\\unins000.exe",
+        "DisplayIcon": folder + "\\kavro.exe",
+    }
+    if desktop_link:
+        expected["DisplayShortcut"] = desktop_link
+    check(set(values) == set(expected), "uninstall entry values: %s, not %s" % (sorted(values), sorted(expected)))
+    for name, data in expected.items():
+        check(values[name][0].lower() == data.lower(), "%s = %s, not %s" % (name, values[name][0], data))
+
+
+def options_switched_off(s):
+    """The options as a user sets them: desktop off gives no desktop shortcut and no
+    "DisplayShortcut"; Start Menu off gives no Start Menu shortcuts; both off gives neither; the
+    uninstall entry is complete in each case."""
+    folder = "C:\\kavro-opts"
+    exe = s.copy_installer()
+    folders = s.shell_folders()
+    desktop_link = folders["desktop"] + "\\Kavro.lnk"
+    menu_links = [folders["startmenu"] + "\\kavro\\Kavro.lnk", folders["startmenu"] + "\\kavro\\卸载Kavro.lnk"]
+    cases = [
+        ("desktop-off", ["desktop_opt"], False, True),
+        ("start-menu-off", ["start_menu_opt"], True, False),
+        ("both-off", ["desktop_opt", "start_menu_opt"], False, False),
+    ]
+    for name, off, want_desktop, want_menu in cases:
+        s.clean(folder)
+        proc = s.launch_installer(exe)
+        s.type_into(MAIN, "path_edit", folder)
+        for opt in off:
+            s.click(MAIN, opt)
+            check("selected" not in s.state(MAIN, opt), "%s: %s still selected after a click" % (name, opt))
+        s.shot(name)
+        install_and_wait_finished(s)
+        s.click(MAIN, "close_btn")
+        check(s.wait_exit(proc, 5) == 0, "%s: exit code" % name)
+        s.check_payload_tree(folder)
+        check(os.path.exists(s.unix_path(desktop_link)) == want_desktop,
+              "%s: the desktop shortcut %s" % (name, "is missing" if want_desktop else "was made"))
+        for link in menu_links:
+            check(os.path.exists(s.unix_path(link)) == want_menu,
+                  "%s: %s %s" % (name, link, "is missing" if want_menu else "was made"))
+        expect_entry(s, folder, desktop_link if want_desktop else None)
+    s.clean(folder)
+
+
+def start_menu_blocked(s):
+    """A file named kavro where the Start Menu folder belongs: the install still completes and
+    registers, the desktop shortcut is made, and the missing Start Menu shortcuts are logged."""
+    folder = "C:\\kavro-blocked"
+    s.clean(folder)
+    folders = s.shell_folders()
+    blocker = s.unix_path(folders["startmenu"] + "\\kavro")
+    os.makedirs(os.path.dirname(blocker), exist_ok=True)
+    with open(blocker, "w") as f:
+        f.write("not a folder")
+    try:
+        exe = s.copy_installer()
+        proc = s.launch_installer(exe)
+        s.type_into(MAIN, "path_edit", folder)
+        install_and_wait_finished(s)
+        s.shot("finished-without-start-menu")
+        s.click(MAIN, "close_btn")
+        check(s.wait_exit(proc, 5) == 0, "exit code")
+        s.check_payload_tree(folder)
+        check(os.path.isfile(blocker), "the file in the way was replaced")
+        desktop_link = folders["desktop"] + "\\Kavro.lnk"
+        check(os.path.exists(s.unix_path(desktop_link)), "no desktop shortcut")
+        expect_entry(s, folder, desktop_link)
+        log = s.read_log(s.work)
+        records = [r for r in (log or "").lstrip("\ufeff").split("\r\n") if r]
+        check(len(records) == 1 and records[0].endswith("][.\\MainWnd 530]创建开始菜单快捷方式失败"),
+              "log records: %r" % records)
+    finally:
+        os.remove(blocker)
+    s.clean(folder)
+
+
 def failing_install(s):
     """A payload file held open in the target folder: back on the setup page with the error
     and a log record; once the file is free, a second click installs."""
@@ -422,6 +750,13 @@ SCENARIOS = {
     "favorites_folder": favorites_folder,
     "missing_drive": missing_drive,
     "failing_install": failing_install,
+    "typing_after_box": typing_after_box,
+    "folder_browser": folder_browser,
+    "broken_skins": broken_skins,
+    "drive_relative_folder": drive_relative_folder,
+    "quoted_uninstall_command": quoted_uninstall_command,
+    "options_switched_off": options_switched_off,
+    "start_menu_blocked": start_menu_blocked,
     "no_skin_resource": no_skin_resource,
 }
 

@@ -164,7 +164,8 @@ TEST_F(InstallRun, CompleteInstallWithBothShortcuts)
 
     EXPECT_EQ(4u + kDetailValues, CountUninstallValues());
     ExpectText(L"DisplayName", L"kavro");
-    ExpectText(L"UninstallString", uninstaller);
+    // "Program Files" holds a space: the command line is quoted, the other paths are not.
+    ExpectText(L"UninstallString", L"\"" + uninstaller + L"\"");
     ExpectText(L"DisplayIcon", program);
     ExpectText(L"DisplayShortcut", desktopLink);
     ExpectText(L"DisplayVersion", L"6.7.8.90");

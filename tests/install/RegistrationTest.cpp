@@ -1,7 +1,12 @@
 #include <windows.h>
+#include <objbase.h>
+#include <objidl.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 
 #include "InstallTestSupport.h"
@@ -41,6 +46,54 @@ TEST(Shortcut, LinkResolvesToItsTargetAndIsReplaced)
     EXPECT_EQ(1, files);
 }
 
+// The shortcut carries its target and nothing else: no arguments, no working folder, no icon
+// of its own, no description, the default show command and no hot key.
+TEST(Shortcut, SetsItsTargetAndNothingElse)
+{
+    CTempFolder folder(L"linkfields");
+    const std::wstring target = folder.Path() + L"\\kavro.exe";
+    ASSERT_TRUE(WriteFileBytes(target, "MZ"));
+    const std::wstring linkPath = folder.Path() + L"\\Kavro.lnk";
+    ASSERT_TRUE(CreateShortcut(target, linkPath));
+
+    ::CoInitialize(nullptr);
+    {
+        CComPtr<IShellLinkW> link;
+        CComPtr<IPersistFile> file;
+        ASSERT_TRUE(SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                                 IID_IShellLinkW, link.PutVoid())));
+        ASSERT_TRUE(SUCCEEDED(link.QueryInterface(IID_IPersistFile, file)));
+        ASSERT_TRUE(SUCCEEDED(file->Load(linkPath.c_str(), STGM_READ)));
+        const wchar_t marker[] = L"<untouched>";
+        wchar_t text[MAX_PATH];
+        const struct {
+            const char* field;
+            HRESULT (STDMETHODCALLTYPE IShellLinkW::*get)(LPWSTR, int);
+        } fields[] = {
+            {"arguments", &IShellLinkW::GetArguments},
+            {"working folder", &IShellLinkW::GetWorkingDirectory},
+            {"description", &IShellLinkW::GetDescription},
+        };
+        for (const auto& f : fields) {
+            wcscpy(text, marker);
+            (link.Get()->*f.get)(text, MAX_PATH);
+            EXPECT_STREQ(text, L"") << f.field;
+        }
+        wcscpy(text, marker);
+        int iconIndex = -1;
+        link->GetIconLocation(text, MAX_PATH, &iconIndex);
+        EXPECT_STREQ(text, L"") << "icon";
+        EXPECT_EQ(iconIndex, 0) << "icon index";
+        int show = -1;
+        EXPECT_TRUE(SUCCEEDED(link->GetShowCmd(&show)));
+        EXPECT_EQ(show, SW_SHOWNORMAL);
+        WORD hotKey = 0xFFFF;
+        EXPECT_TRUE(SUCCEEDED(link->GetHotkey(&hotKey)));
+        EXPECT_EQ(hotKey, 0);
+    }
+    ::CoUninitialize();
+}
+
 TEST(Shortcut, DesktopAndStartMenuFoldersComeFromTheShell)
 {
     const std::wstring desktop = GetDesktopFolder();
@@ -70,7 +123,7 @@ TEST(Shortcut, StartMenuFolderIsCreatedWithBothLinks)
     g_fakeStartMenu = folder.Path() + L"\\Start Menu";  // missing: the tree is created
     const SpecialFolderLookup previous = SetSpecialFolderLookup({nullptr, &FakeStartMenu});
 
-    CreateStartMenuShortcuts(L"D:\\Kavro\\kavro.exe", L"D:\\Kavro\\unins000.exe");
+    EXPECT_TRUE(CreateStartMenuShortcuts(L"D:\\Kavro\\kavro.exe", L"D:\\Kavro\\unins000.exe"));
     SetSpecialFolderLookup(previous);
 
     EXPECT_EQ(L"D:\\Kavro\\kavro.exe", ResolveShortcut(g_fakeStartMenu + L"\\kavro\\Kavro.lnk"));
@@ -85,13 +138,13 @@ TEST(Shortcut, NoStartMenuFolderMeansNoLinks)
     ASSERT_TRUE(WriteFileBytes(folder.Path() + L"\\file", "x"));
     const std::wstring blocked = folder.Path() + L"\\file\\Start Menu";
     SpecialFolderLookup previous = SetSpecialFolderLookup({nullptr, &NoStartMenu});
-    CreateStartMenuShortcuts(L"D:\\kavro.exe", L"D:\\unins000.exe");
+    EXPECT_FALSE(CreateStartMenuShortcuts(L"D:\\kavro.exe", L"D:\\unins000.exe"));
     SetSpecialFolderLookup(previous);
     EXPECT_FALSE(DirectoryExists(StartMenuKavroFolder()));
 
     g_fakeStartMenu = blocked;
     previous = SetSpecialFolderLookup({nullptr, &FakeStartMenu});
-    CreateStartMenuShortcuts(L"D:\\kavro.exe", L"D:\\unins000.exe");
+    EXPECT_FALSE(CreateStartMenuShortcuts(L"D:\\kavro.exe", L"D:\\unins000.exe"));
     SetSpecialFolderLookup(previous);
     EXPECT_FALSE(FileExists(blocked + L"\\kavro\\Kavro.lnk"));
     EXPECT_FALSE(DirectoryExists(blocked));
@@ -127,6 +180,28 @@ TEST_F(UninstallEntry, ValuesAreTextWithTheirTerminatingZero)
     ExpectText(L"UninstallString", L"E:\\产品\\unins000.exe");
     ExpectText(L"DisplayIcon", L"E:\\产品\\kavro.exe");
     ExpectText(L"DisplayShortcut", L"C:\\Desktop\\Kavro.lnk");
+}
+
+// Windows runs an unquoted command line with a space as the program before the space
+// ("D:\My.exe"): the uninstaller's path is quoted exactly when it holds one.
+TEST_F(UninstallEntry, TheUninstallCommandIsQuotedWhenThePathHoldsASpace)
+{
+    const struct {
+        const wchar_t* folder;
+        const wchar_t* command;
+    } cases[] = {
+        {L"D:\\My Apps\\kavro", L"\"D:\\My Apps\\kavro\\unins000.exe\""},
+        {L"C:\\Program Files (x86)\\kavro", L"\"C:\\Program Files (x86)\\kavro\\unins000.exe\""},
+        {L"D:\\Apps\\kavro", L"D:\\Apps\\kavro\\unins000.exe"},
+        {L"E:\\产品", L"E:\\产品\\unins000.exe"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring folder = c.folder;
+        WriteUninstallEntry(folder, folder + L"\\kavro.exe", L"");
+        ExpectText(L"UninstallString", c.command);
+        // The other values are paths, not command lines: never quoted.
+        ExpectText(L"DisplayIcon", folder + L"\\kavro.exe");
+    }
 }
 
 TEST_F(UninstallEntry, NoDesktopLinkNoDisplayShortcut)

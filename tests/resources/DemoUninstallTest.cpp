@@ -74,6 +74,23 @@ TEST_F(DemoUninstall, CleanInstallLeavesNothingBehind) {
     EXPECT_TRUE(FileExists(m_root)) << "the folder above the install folder is not the product's";
 }
 
+// The entry names this uninstaller quoted (a folder with a space) or bare (earlier installs):
+// it is this install's either way and goes with it.
+TEST_F(DemoUninstall, RemovesItsEntryQuotedOrBare) {
+    for (const bool quoted : {true, false}) {
+        if (!quoted) {
+            ClearInstallState();
+            UnpackPayload();
+        }
+        Register();
+        const std::wstring self = Path(L"unins000.exe");
+        SetEntryValue(L"UninstallString", quoted ? L"\"" + self + L"\"" : self);
+        EXPECT_EQ(0u, RunUninstaller()) << (quoted ? "quoted" : "bare");
+        EXPECT_FALSE(EntryKeyExists()) << (quoted ? "quoted" : "bare");
+        EXPECT_FALSE(FileExists(Path(kProductExeName))) << (quoted ? "quoted" : "bare");
+    }
+}
+
 TEST_F(DemoUninstall, KeepsRegistrationsThatBelongToAnotherInstall) {
     // Another install in another folder owns the entry and the shortcuts of the same names.
     const std::wstring other = L"D:\\elsewhere\\kavro";

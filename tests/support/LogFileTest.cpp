@@ -2,6 +2,8 @@
 
 #include <process.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -367,6 +369,82 @@ TEST_F(LogFileTest, ConcurrentWritersTakeTurnsAndEveryRecordLandsWhole) {
     // The writers take turns: none is let through while the other holds the file.
     EXPECT_EQ(landed[1], kPerThread);
     EXPECT_EQ(landed[2], kPerThread);
+}
+
+// A writer that dies inside its record leaves the lock taken for good. The next writer waits
+// for it 3 s at most and then goes ahead; the one after it finds the lock free again.
+// The dying writer is stopped inside its record by a source name that runs into a page it may
+// not read, and is then ended there.
+HANDLE g_insideRecord = nullptr;
+DWORD g_doomedWriter = 0;
+
+LONG CALLBACK StopTheDoomedWriter(EXCEPTION_POINTERS* info) {
+    if (info->ExceptionRecord->ExceptionCode != EXCEPTION_ACCESS_VIOLATION ||
+        GetCurrentThreadId() != g_doomedWriter)
+        return EXCEPTION_CONTINUE_SEARCH;
+    SetEvent(g_insideRecord);
+    Sleep(INFINITE);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+struct DoomedArgs {
+    CWriteLogFile* log;
+    const char* source;
+};
+
+unsigned __stdcall DoomedWriter(void* p) {
+    DoomedArgs* args = static_cast<DoomedArgs*>(p);
+    args->log->WriteLogText(args->source, 1, L"never finished");
+    return 0;
+}
+
+TEST_F(LogFileTest, AWriterEndedInsideItsRecordHoldsTheNextOneUpFor3sOnly) {
+    log.SetLogFile(path, 1024);
+    // A source name without its terminating zero, right before a page that cannot be read.
+    SYSTEM_INFO system = {};
+    GetSystemInfo(&system);
+    char* pages = static_cast<char*>(
+        VirtualAlloc(nullptr, 2 * system.dwPageSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ASSERT_NE(pages, nullptr);
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(pages + system.dwPageSize, system.dwPageSize, PAGE_NOACCESS, &old));
+    char* source = pages + system.dwPageSize - 8;
+    memset(source, 'x', 8);
+
+    g_insideRecord = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    PVOID handler = AddVectoredExceptionHandler(1, &StopTheDoomedWriter);
+    DoomedArgs args = {&log, source};
+    unsigned id = 0;
+    HANDLE doomed = reinterpret_cast<HANDLE>(
+        _beginthreadex(nullptr, 0, &DoomedWriter, &args, CREATE_SUSPENDED, &id));
+    ASSERT_NE(doomed, nullptr);
+    g_doomedWriter = id;
+    ResumeThread(doomed);
+    ASSERT_EQ(WaitForSingleObject(g_insideRecord, 10000), WAIT_OBJECT_0) << "the writer never reached its record";
+    TerminateThread(doomed, 0);
+    WaitForSingleObject(doomed, 5000);
+    CloseHandle(doomed);
+    RemoveVectoredExceptionHandler(handler);
+
+    // The ended writer's file stays open: the next records go to another file.
+    const std::wstring next = dir / L"next.txt";
+    log.SetLogFile(next, 1024);
+    const ULONGLONG before = GetTickCount64();
+    log.WriteLogText("n.cpp", 2, L"after the wait");
+    const ULONGLONG waited = GetTickCount64() - before;
+    const ULONGLONG beforeThird = GetTickCount64();
+    log.WriteLogText("n.cpp", 3, L"no wait");
+    const ULONGLONG third = GetTickCount64() - beforeThird;
+    std::printf("the next writer waited %llu ms, the one after it %llu ms\n",
+                static_cast<unsigned long long>(waited), static_cast<unsigned long long>(third));
+    EXPECT_GE(waited, 2900u) << "the next writer did not wait for the lock";
+    EXPECT_LE(waited, 6000u) << "the next writer waited far longer than 3 s";
+    EXPECT_LT(third, 1000u) << "the lock was not given back";
+    const std::vector<std::wstring> records = SplitRecords(FileText(next, true));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_NE(records[0].find(L"[n.cpp 2]after the wait"), std::wstring::npos);
+    EXPECT_NE(records[1].find(L"[n.cpp 3]no wait"), std::wstring::npos);
+    CloseHandle(g_insideRecord);
 }
 
 }  // namespace

@@ -61,6 +61,27 @@ TEST(CreateDirectoryTree, ExistingFileCountsAsSuccessAndFailuresGiveZero) {
     EXPECT_EQ(CreateDirectoryTree(L"Q:\\no\\such\\drive"), 0);
 }
 
+TEST(GetFullPath, DriveRelativeAndRelativeTextsBecomeAbsolute) {
+    wchar_t saved[MAX_PATH] = {};
+    ASSERT_GT(::GetCurrentDirectoryW(MAX_PATH, saved), 0u);
+    CTempFolder scratch;
+    const std::wstring here = scratch.Path();
+    ASSERT_TRUE(::SetCurrentDirectoryW(here.c_str()));
+    ASSERT_EQ(here.compare(0, 2, L"C:"), 0) << "the test folder must lie on drive C";
+    const struct {
+        std::wstring text, full;
+    } cases[] = {
+        {L"C:kavro", here + L"\\kavro"},                 // below drive C's current folder
+        {L"kavro", here + L"\\kavro"},
+        {L"C:\\kavro", L"C:\\kavro"},                    // already absolute: unchanged
+        {L"D:\\My Apps\\kavro", L"D:\\My Apps\\kavro"},
+        {L"C:\\a\\..\\kavro", L"C:\\kavro"},
+        {L"D:/Games/kavro", L"D:\\Games\\kavro"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GetFullPath(c.text), c.full) << std::string(c.text.begin(), c.text.end());
+    ::SetCurrentDirectoryW(saved);
+}
+
 TEST(PathExists, FilesFoldersAndDrivesExistNothingElseDoes) {
     CTempFolder dir;
     testsupport::WriteBytes(dir / L"file.txt", {1});

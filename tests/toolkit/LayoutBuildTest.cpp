@@ -179,6 +179,8 @@ TEST(LayoutBuild, WindowWithoutSettingsHasNoCaptionAndSquareCorners) {
 TEST(LayoutBuild, BrokenLayoutsGiveNoTree) {
     const char* cases[] = {
         "<Window size=\"1,1\"><Label name=\"x\"></Window>",  // not well-formed
+        "<Window size=\"1,1\"><Label name=\"x\"/>",          // ends inside its root
+        "<Window size=\"1,1\"><Container><Label/>",            // ends two levels down
         "<Window size=\"1,1\"><Font id=\"0\"/></Window>",     // no control
         "<Gizmo/>",                                           // unknown root class
         "",

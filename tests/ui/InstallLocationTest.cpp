@@ -52,7 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultFolderCase{"root folder of a drive", true, L"D:\\unins000.exe",
                           L"C:\\Windows\\system32", L"D:"},
         DefaultFolderCase{"trailing separator drops only itself", true, L"D:\\Games\\kavro\\",
-                          L"C:\\Windows\\system32", L"D:\\Games\\kavro"}));
+                          L"C:\\Windows\\system32", L"D:\\Games\\kavro"},
+        DefaultFolderCase{"quoted command of a folder with a space", true,
+                          L"\"D:\\My Apps\\kavro\\unins000.exe\"", L"C:\\Windows\\system32",
+                          L"D:\\My Apps\\kavro"},
+        DefaultFolderCase{"the same folder recorded bare by an earlier build", true,
+                          L"D:\\My Apps\\kavro\\unins000.exe", L"C:\\Windows\\system32",
+                          L"D:\\My Apps\\kavro"},
+        DefaultFolderCase{"quoted command without a folder", true, L"\"unins000.exe\"",
+                          L"C:\\Windows\\system32", L"C:\\kavro"}));
 
 struct SuffixCase {
     const wchar_t* chosen;

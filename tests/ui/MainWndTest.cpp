@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -101,10 +103,19 @@ class CProgressRecorder : public INotifyUI {
 public:
     CControlUI* m_pProgress = nullptr;
     std::vector<std::pair<UINT_PTR, float>> m_ticks;
+    std::vector<ULONGLONG> m_times;
+    // Starts recording the window's progress ticks (on the window's thread).
+    void Listen(const CUiThreadInvoker& ui, CMainWnd& window) {
+        ui.Run([&] {
+            m_pProgress = window.GetPaintManager().FindControl(L"progress_val");
+            window.GetPaintManager().AddNotifier(this);
+        });
+    }
     void Notify(TNotifyUI& msg) override {
         if (msg.sType == L"timer" && msg.pSender == m_pProgress) {
             EXPECT_EQ(msg.wParam, 4097u);
             m_ticks.emplace_back(m_pProgress->GetTag(), m_pProgress->GetRelativePos().fRight);
+            m_times.push_back(::GetTickCount64());
         }
     }
 };
@@ -245,10 +256,7 @@ TEST_F(MainWindowTest, ProgressWalksTo96ThenAFailureResetsItAndIsLogged) {
     CProgressRecorder recorder;
     RunWindow(window, [&](HWND hWnd) {
         ASSERT_TRUE(WaitForInit(ui, window));
-        ui.Run([&] {
-            recorder.m_pProgress = window.GetPaintManager().FindControl(L"progress_val");
-            window.GetPaintManager().AddNotifier(&recorder);
-        });
+        recorder.Listen(ui, window);
         CTempFolder folderTemp(L"target");
         const std::wstring folder = folderTemp.Path();
         SetText(ui, window, folder);
@@ -302,6 +310,40 @@ TEST_F(MainWindowTest, ProgressWalksTo96ThenAFailureResetsItAndIsLogged) {
         EXPECT_EQ(window.Runs(), 2);
     });
     ui.Run([] {});
+}
+
+// The bar moves every 40 ms; an outcome that comes before it has reached its end stops it
+// there and for good.
+TEST_F(MainWindowTest, TheProgressTimerTicksEvery40msAndStopsWhenTheOutcomeComesFirst) {
+    CUiThreadInvoker ui;
+    CGatedMainWnd window;
+    CProgressRecorder recorder;
+    RunWindow(window, [&](HWND hWnd) {
+        ASSERT_TRUE(WaitForInit(ui, window));
+        recorder.Listen(ui, window);
+        CTempFolder earlyTemp(L"early");
+        SetText(ui, window, earlyTemp.Path());
+        ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
+        ASSERT_TRUE(WaitUntil([&] { return ui.Get<size_t>([&] { return recorder.m_ticks.size(); }) >= 8; }, 10000));
+        ::PostMessageW(hWnd, WM_INSTALL_DONE, 0, 0);
+        ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == kFinishedPage; }, 5000));
+        const size_t atOutcome = ui.Get<size_t>([&] { return recorder.m_ticks.size(); });
+        EXPECT_LT(atOutcome, 20u) << "the bar had finished before the outcome";
+        ::Sleep(800);
+        EXPECT_EQ(ui.Get<size_t>([&] { return recorder.m_ticks.size(); }), atOutcome)
+            << "the timer still runs on the finished page";
+        EXPECT_EQ(Progress(ui, window).second, 1.0f);
+
+        std::vector<ULONGLONG> gaps;
+        const auto times = ui.Get<std::vector<ULONGLONG>>([&] { return recorder.m_times; });
+        for (size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
+        ASSERT_GE(gaps.size(), 7u);
+        std::sort(gaps.begin(), gaps.end());
+        const ULONGLONG median = gaps[gaps.size() / 2];
+        std::printf("progress ticks: median gap %llu ms over %zu gaps\n", median, gaps.size());
+        EXPECT_GE(median, 35u);
+        EXPECT_LE(median, 75u);
+    });
 }
 
 // While an install runs its page hides the setup controls, but the keyboard focus may stay on
@@ -380,6 +422,52 @@ TEST_F(MainWindowTest, EachFailureShowsItsTextAndLogsOneRecord) {
     });
 }
 
+// The system refuses the worker thread: no outcome would ever come, so the window goes the
+// way of a failed install at once.
+class CNoThreadMainWnd : public CMainWnd {
+public:
+    CNoThreadMainWnd() : CMainWnd(::GetModuleHandleW(nullptr)) {}
+    std::atomic<int> m_nAttempts{0};
+
+protected:
+    DWORD StartInstallWorker() override {
+        ++m_nAttempts;
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+};
+
+TEST_F(MainWindowTest, AWorkerThatCannotStartLeadsBackToTheSetupPageWithTheFailureBox) {
+    CUiThreadInvoker ui;
+    CNoThreadMainWnd window;
+    RunWindow(window, [&](HWND hWnd) {
+        ASSERT_TRUE(WaitForInit(ui, window));
+        CTempFolder nothreadTemp(L"nothread");
+        SetText(ui, window, nothreadTemp.Path());
+        ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
+        const HWND box = WaitForBox(ui, kErrorBox);
+        ASSERT_NE(box, nullptr) << "no failure box";
+        EXPECT_EQ(window.m_nAttempts, 1);
+        EXPECT_EQ(ReadBox(ui, box).text, L"未知错误！");
+        EXPECT_EQ(Page(ui, window), kSetupPage);
+        EXPECT_EQ(Progress(ui, window).second, 0.01f);
+        EXPECT_FALSE(window.IsInstallRunning());
+        const std::wstring log = ReadUtf16File(m_logPath);
+        EXPECT_NE(log.find(L"[.\\MainWnd 389]安装失败wParam=6,lParam=8"), std::wstring::npos) << std::string(log.begin(), log.end());
+        ::Sleep(300);
+        SaveScreenshot("no_worker_thread");
+        ClickControl(box, L"ok");
+        ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }, 5000));
+        // The setup page works as before: the next click tries again.
+        ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
+        const HWND again = WaitForBox(ui, kErrorBox);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(window.m_nAttempts, 2);
+        ClickControl(again, L"ok");
+        WaitUntil([&] { return !::IsWindow(again); }, 5000);
+    });
+}
+
 TEST_F(MainWindowTest, DoneShowsTheFinishedPageAndTheCloseButtonAsksNothing) {
     CUiThreadInvoker ui;
     CMainWnd window(::GetModuleHandleW(nullptr));
@@ -397,21 +485,29 @@ TEST_F(MainWindowTest, DoneShowsTheFinishedPageAndTheCloseButtonAsksNothing) {
     });
 }
 
-TEST_F(MainWindowTest, TheStartButtonRunsTheProductWithInstallAndCloses) {
+// The product started is the one installed: the folder the install went to, even when the
+// field was changed afterwards (a folder browser left open can still deliver a pick).
+TEST_F(MainWindowTest, TheStartButtonRunsTheInstalledProductWithInstallAndCloses) {
     CTempFolder folderTemp(L"product");
     const std::wstring folder = folderTemp.Path();
+    CTempFolder elsewhereTemp(L"elsewhere");
+    const std::wstring elsewhere = elsewhereTemp.Path();
     wchar_t probe[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, probe, MAX_PATH);
     std::wstring bin(probe);
     bin = bin.substr(0, bin.find_last_of(L'\\') + 1);
-    ASSERT_TRUE(::CopyFileW((bin + L"app_probe.exe").c_str(), (folder + L"\\kavro.exe").c_str(), FALSE));
+    for (const std::wstring& f : {folder, elsewhere})
+        ASSERT_TRUE(::CopyFileW((bin + L"app_probe.exe").c_str(), (f + L"\\kavro.exe").c_str(), FALSE));
     CUiThreadInvoker ui;
-    CMainWnd window(::GetModuleHandleW(nullptr));
+    CGatedMainWnd window;
     RunWindow(window, [&](HWND hWnd) {
         ASSERT_TRUE(WaitForInit(ui, window));
         SetText(ui, window, folder);
+        ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
+        ASSERT_TRUE(WaitUntil([&] { return window.Runs() == 1; }, 5000));
         ::PostMessageW(hWnd, WM_INSTALL_DONE, 0, 0);
         ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == kFinishedPage; }, 5000));
+        SetText(ui, window, elsewhere);
         ASSERT_TRUE(ClickControl(hWnd, L"start_exe_btn"));
         EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(hWnd); }, 5000));
     });
@@ -422,6 +518,8 @@ TEST_F(MainWindowTest, TheStartButtonRunsTheProductWithInstallAndCloses) {
     ASSERT_TRUE(WaitUntil([&] { return !(line = ReadUtf16File(marker)).empty(); }, 20000));
     EXPECT_NE(line.find(L"kavro.exe"), std::wstring::npos) << line;
     EXPECT_NE(line.find(L"-install"), std::wstring::npos) << line;
+    EXPECT_EQ(::GetFileAttributesW((elsewhere + L"\\probe_started.txt").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the product of the other folder was started";
 }
 
 struct CloseCase {

@@ -386,6 +386,30 @@ BOOL CALLBACK FindEditChild(HWND hWnd, LPARAM param) {
     return TRUE;
 }
 
+// Types text as Unicode key strokes into whatever holds the keyboard focus.
+Result TypeText(const std::wstring& text) {
+    for (wchar_t c : text) {
+        SendUnicodeChar(c);
+        ::Sleep(10);
+    }
+    ::Sleep(100);
+    return Ok();
+}
+
+// The one visible top-level window a selector names.
+Result FindVisible(const std::wstring& selector, HWND& hWnd) {
+    Selector sel;
+    if (!ParseSelector(selector, sel)) return Err(L"bad window selector");
+    hWnd = FindOne(sel, true);
+    if (!hWnd) return Err(L"no visible window " + selector);
+    return Ok();
+}
+
+BOOL CALLBACK CollectChild(HWND hWnd, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(hWnd);
+    return TRUE;
+}
+
 bool GetTextOf(HWND hWnd, std::wstring& text) {
     DWORD_PTR len = 0;
     if (!::SendMessageTimeoutW(hWnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &len)) return false;
@@ -462,6 +486,10 @@ const wchar_t kUsage[] =
     L"  click SEL NAME                   click the control's centre with the mouse\n"
     L"  type SEL NAME TEXT               click the field, select all, type TEXT (may be empty)\n"
     L"  key CHORD                        press keys, e.g. Return, alt+F4, ctrl+a\n"
+    L"  keys TEXT                        type TEXT into whatever holds the keyboard focus\n"
+    L"  activate SEL                     make the window the foreground window\n"
+    L"  move SEL X Y                     move the window's top-left corner to X,Y\n"
+    L"  children SEL                     \"class: text\" of every child window, one a line\n"
     L"  text SEL NAME                    the control's text\n"
     L"  child-text SEL                   the text of the window's first edit child window\n"
     L"  pids EXE                         ids of the processes whose file name is EXE\n"
@@ -546,10 +574,8 @@ Result Run(const std::vector<std::wstring>& args) {
         PressChord(L"shift+Home");
         PressChord(L"Delete");
         const std::wstring text = need(3) ? args[3] : std::wstring();
-        for (wchar_t c : text) {
-            SendUnicodeChar(c);
-            ::Sleep(10);
-        }
+        r = TypeText(text);
+        if (!r.ok) return r;
         // The keys are queued, not yet handled: wait until the field shows what was typed (a
         // busy machine can take seconds), so that the caller reads the result, not a race.
         // A field that never shows it is the caller's finding, read back with "text".
@@ -558,6 +584,41 @@ Result Run(const std::vector<std::wstring>& args) {
         while (!(QueryControlText(loc.hWnd, args[2].c_str(), shown) && shown == text) &&
                ::GetTickCount() - start < 10000)
             ::Sleep(20);
+        return r;
+    }
+    // Whatever window holds the keyboard focus gets them: no click first.
+    if (cmd == L"keys" && need(1)) return TypeText(args[1]);
+    if (cmd == L"activate" && need(1)) {
+        HWND hWnd = nullptr;
+        Result r = FindVisible(args[1], hWnd);
+        if (!r.ok) return r;
+        if (!::SetForegroundWindow(hWnd)) return Err(L"cannot bring " + args[1] + L" to the foreground");
+        ::Sleep(200);
+        return Ok();
+    }
+    if (cmd == L"children" && need(1)) {
+        HWND hWnd = nullptr;
+        Result r = FindVisible(args[1], hWnd);
+        if (!r.ok) return r;
+        std::vector<HWND> children;
+        ::EnumChildWindows(hWnd, CollectChild, reinterpret_cast<LPARAM>(&children));
+        std::wstring out;
+        for (HWND child : children) {
+            std::wstring text;
+            GetTextOf(child, text);
+            out += (out.empty() ? L"" : L"\n") + ClassOf(child) + L": " + text;
+        }
+        return Ok(out);
+    }
+    if (cmd == L"move" && need(3)) {
+        HWND hWnd = nullptr;
+        Result r = FindVisible(args[1], hWnd);
+        if (!r.ok) return r;
+        long x = 0, y = 0;
+        if (!ParseInt(args[2], x) || !ParseInt(args[3], y)) return Err(L"bad position");
+        ::SetWindowPos(hWnd, nullptr, static_cast<int>(x), static_cast<int>(y), 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::Sleep(200);
         return Ok();
     }
     if (cmd == L"key" && need(1)) return PressChord(args[1]);

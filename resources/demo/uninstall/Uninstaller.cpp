@@ -1,6 +1,7 @@
 #include "Uninstaller.h"
 
 #include "UninstallList.h"
+#include "install/UninstallCommand.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -259,7 +260,8 @@ bool CUninstaller::ReadOwnUninstallEntry(std::wstring& desktopLink) const {
     std::wstring command;
     if (!ReadStringValue(key.Get(), L"UninstallString", command)) return false;
     // The entry belongs to this install only when it names this very uninstaller.
-    if (!SameText(NormalisePath(command), m_strSelf)) return false;
+    // Written quoted when the path holds a space, bare by earlier installers.
+    if (!SameText(NormalisePath(UninstallerPathOf(command)), m_strSelf)) return false;
     if (!ReadStringValue(key.Get(), L"DisplayShortcut", desktopLink)) desktopLink.clear();
     return true;
 }

@@ -1,0 +1,18 @@
+// The layouts the installer's windows are built from, and what each must give its window:
+// a size and the named controls the window's code works with. A skin that fails here would
+// leave a window that nobody can see or close.
+#pragma once
+
+#include "toolkit/Toolkit.h"
+
+extern const wchar_t kMainLayout[];
+extern const wchar_t kErrorBoxLayout[];
+extern const wchar_t kSuccessBoxLayout[];
+
+// Whether the layout just attached to pm gives the main window / a message box what it needs.
+bool HasMainWindowControls(const CPaintManagerUI& pm);
+bool HasMessageBoxControls(const CPaintManagerUI& pm);
+
+// Builds every layout of the installer once, without a window; false when one cannot be
+// built (missing, not well-formed, no known control at its root) or lacks what its window needs.
+bool CanBuildInstallerLayouts();
