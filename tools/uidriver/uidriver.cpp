@@ -227,19 +227,26 @@ Result Locate(const std::wstring& selector, const std::wstring& name, Located& o
     return Err(L"no control " + name + L" in " + selector);
 }
 
-std::wstring StateNames(LRESULT state) {
+struct BitName {
+    LONG_PTR bit;
+    const wchar_t* name;
+};
+
+// "a,b,c" for the bits set in `value`; "none" when none is.
+template <size_t N> std::wstring BitNames(LONG_PTR value, const BitName (&names)[N]) {
     std::wstring out;
-    const struct {
-        LRESULT bit;
-        const wchar_t* name;
-    } names[] = {{CONTROL_STATE_EXISTS, L"exists"},
-                 {CONTROL_STATE_VISIBLE, L"visible"},
-                 {CONTROL_STATE_ENABLED, L"enabled"},
-                 {CONTROL_STATE_SELECTED, L"selected"},
-                 {CONTROL_STATE_FOCUSED, L"focused"}};
-    for (const auto& n : names)
-        if (state & n.bit) out += (out.empty() ? L"" : L",") + std::wstring(n.name);
+    for (const BitName& n : names)
+        if (value & n.bit) out += (out.empty() ? L"" : L",") + std::wstring(n.name);
     return out.empty() ? L"none" : out;
+}
+
+std::wstring StateNames(LRESULT state) {
+    static const BitName names[] = {{CONTROL_STATE_EXISTS, L"exists"},
+                                    {CONTROL_STATE_VISIBLE, L"visible"},
+                                    {CONTROL_STATE_ENABLED, L"enabled"},
+                                    {CONTROL_STATE_SELECTED, L"selected"},
+                                    {CONTROL_STATE_FOCUSED, L"focused"}};
+    return BitNames(state, names);
 }
 
 // ------------------------------------------------------------------------- input
@@ -468,16 +475,10 @@ std::wstring RoleName(LONG role) {
 }
 
 std::wstring AccStateNames(LONG state) {
-    const struct {
-        LONG bit;
-        const wchar_t* name;
-    } names[] = {{STATE_SYSTEM_FOCUSED, L"focused"},       {STATE_SYSTEM_FOCUSABLE, L"focusable"},
-                 {STATE_SYSTEM_CHECKED, L"checked"},       {STATE_SYSTEM_UNAVAILABLE, L"unavailable"},
-                 {STATE_SYSTEM_INVISIBLE, L"invisible"},   {STATE_SYSTEM_READONLY, L"readonly"}};
-    std::wstring out;
-    for (const auto& n : names)
-        if (state & n.bit) out += (out.empty() ? L"" : L",") + std::wstring(n.name);
-    return out.empty() ? L"none" : out;
+    static const BitName names[] = {{STATE_SYSTEM_FOCUSED, L"focused"},     {STATE_SYSTEM_FOCUSABLE, L"focusable"},
+                                    {STATE_SYSTEM_CHECKED, L"checked"},     {STATE_SYSTEM_UNAVAILABLE, L"unavailable"},
+                                    {STATE_SYSTEM_INVISIBLE, L"invisible"}, {STATE_SYSTEM_READONLY, L"readonly"}};
+    return BitNames(state, names);
 }
 
 // One line per item: id, role, name, states, value, x,y,w,h (tab-separated).
