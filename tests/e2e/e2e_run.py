@@ -579,12 +579,14 @@ def accessible_install(s):
     option = [("checked" in e["states"]) for e in of("state", "创建桌面快捷方式")]
     check(option == [False, True], "the desktop option's state events: %s" % option)
     # A value event per move of the bar: the start, every tick while the worker runs, the end. The
-    # value is read when the event reaches the reader, so under load it may already be further on.
+    # value is read when the event reaches the reader, not when it was raised (under load the bar
+    # has moved on, and a read waiting on the installer lets later events be read first), so only
+    # the last event's value is fixed: the full bar.
     values = [e["value"] for e in of("value", "安装进度")]
     check(len(values) >= 2, "the progress bar's moves were not announced: %s" % values)
     numbers = [int(v.rstrip("%")) for v in values if v.endswith("%") and v.rstrip("%").isdigit()]
     check(len(numbers) == len(values) and all(1 <= n <= 100 for n in numbers), "progress values: %s" % values)
-    check(numbers == sorted(numbers) and numbers[-1] == 100, "progress values do not rise to 100%%: %s" % values)
+    check(numbers[-1] == 100, "the last progress value is not 100%%: %s" % values)
     pages = of("reorder")
     check(len(pages) == 2, "not one page-shown event each for the progress and the finished page: %s" % kinds)
     order = [k[0] for k in kinds if k[0] in ("reorder", "value")]
