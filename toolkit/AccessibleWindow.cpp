@@ -91,6 +91,13 @@ HRESULT CAccessibleWindow::Resolve(const VARIANT& varChild, CControlUI*& control
     return S_OK;
 }
 
+HRESULT CAccessibleWindow::ResolveInto(const VARIANT& varChild, VARIANT* out, CControlUI*& control) const {
+    control = nullptr;
+    if (!out) return E_INVALIDARG;
+    out->vt = VT_EMPTY;
+    return Resolve(varChild, control);
+}
+
 HRESULT CAccessibleWindow::get_accParent(IDispatch** ppdispParent) {
     if (!ppdispParent) return E_INVALIDARG;
     *ppdispParent = nullptr;
@@ -157,10 +164,8 @@ HRESULT CAccessibleWindow::get_accDescription(VARIANT varChild, BSTR* pszDescrip
 }
 
 HRESULT CAccessibleWindow::get_accRole(VARIANT varChild, VARIANT* pvarRole) {
-    if (!pvarRole) return E_INVALIDARG;
-    pvarRole->vt = VT_EMPTY;
     CControlUI* control = nullptr;
-    HRESULT hr = Resolve(varChild, control);
+    HRESULT hr = ResolveInto(varChild, pvarRole, control);
     if (FAILED(hr)) return hr;
     DWORD role = control ? control->GetAccessibleRole() : m_pManager->GetAccessibleWindowRole();
     if (!control && role == 0) role = ROLE_SYSTEM_CLIENT;
@@ -169,10 +174,8 @@ HRESULT CAccessibleWindow::get_accRole(VARIANT varChild, VARIANT* pvarRole) {
 }
 
 HRESULT CAccessibleWindow::get_accState(VARIANT varChild, VARIANT* pvarState) {
-    if (!pvarState) return E_INVALIDARG;
-    pvarState->vt = VT_EMPTY;
     CControlUI* control = nullptr;
-    HRESULT hr = Resolve(varChild, control);
+    HRESULT hr = ResolveInto(varChild, pvarState, control);
     if (FAILED(hr)) return hr;
     const HWND focus = ::GetFocus();
     const bool windowHasFocus = focus && (focus == Window() || ::IsChild(Window(), focus));
@@ -262,10 +265,8 @@ HRESULT CAccessibleWindow::accLocation(long* pxLeft, long* pyTop, long* pcxWidth
 }
 
 HRESULT CAccessibleWindow::accNavigate(long navDir, VARIANT varStart, VARIANT* pvarEndUpAt) {
-    if (!pvarEndUpAt) return E_INVALIDARG;
-    pvarEndUpAt->vt = VT_EMPTY;
     CControlUI* control = nullptr;
-    HRESULT hr = Resolve(varStart, control);
+    HRESULT hr = ResolveInto(varStart, pvarEndUpAt, control);
     if (FAILED(hr)) return hr;
     const LONG count = static_cast<LONG>(m_pManager->GetAccessibleControls().size());
     LONG target = 0;

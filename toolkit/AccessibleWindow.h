@@ -53,6 +53,8 @@ private:
     // Resolves a child variant: S_OK with the control (null for the window itself),
     // E_INVALIDARG for an unknown child, RPC_E_DISCONNECTED once the window is gone.
     HRESULT Resolve(const VARIANT& varChild, CControlUI*& control) const;
+    // Resolve for a method that answers in a variant: the answer starts empty.
+    HRESULT ResolveInto(const VARIANT& varChild, VARIANT* out, CControlUI*& control) const;
     HWND Window() const;
 
     LONG m_cRef = 1;
