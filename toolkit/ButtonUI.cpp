@@ -2,6 +2,7 @@
 #include "AttributeParse.h"
 #include "PaintManagerUI.h"
 #include "RenderUI.h"
+#include <oleacc.h>
 
 CButtonUI::CButtonUI() {
     m_uTextAlign = UI_ALIGN_CENTER | UI_VALIGN_CENTER;
@@ -38,7 +39,7 @@ void CButtonUI::DoEvent(TEventUI& event) {
         return;
     }
     case UIEventType::KeyDown:
-        if (event.wParam == VK_SPACE && m_bEnabled) Activate();
+        if ((event.wParam == VK_SPACE || event.wParam == VK_RETURN) && m_bEnabled) Activate();
         return;
     default:
         CLabelUI::DoEvent(event);
@@ -85,3 +86,5 @@ void CButtonUI::SetAttribute(const std::wstring& name, const std::wstring& value
     else if (name == L"pushedtextcolor") { if (ParseColorValue(value, color)) m_dwPushedTextColor = color; }
     else CLabelUI::SetAttribute(name, value);
 }
+
+DWORD CButtonUI::GetDefaultAccessibleRole() const { return ROLE_SYSTEM_PUSHBUTTON; }

@@ -29,4 +29,5 @@ protected:
     DWORD m_dwPushedTextColor = 0;
     bool m_bHot = false;
     bool m_bPushed = false;
+    DWORD GetDefaultAccessibleRole() const override;
 };

@@ -1,6 +1,7 @@
 #include "ComboUI.h"
 #include "AttributeParse.h"
 #include "PaintManagerUI.h"
+#include <oleacc.h>
 
 LPCWSTR CComboUI::GetClass() const { return L"Combo"; }
 
@@ -71,3 +72,5 @@ void CComboUI::SetAttribute(const std::wstring& name, const std::wstring& value)
         CButtonUI::SetAttribute(name, value);
     }
 }
+
+DWORD CComboUI::GetDefaultAccessibleRole() const { return ROLE_SYSTEM_COMBOBOX; }

@@ -22,4 +22,7 @@ public:
 private:
     std::vector<std::wstring> m_items;
     int m_iCurSel = -1;
+
+protected:
+    DWORD GetDefaultAccessibleRole() const override;
 };

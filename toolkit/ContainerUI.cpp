@@ -3,6 +3,7 @@
 #include "PaintManagerUI.h"
 #include "WindowGeometry.h"
 #include <algorithm>
+#include <oleacc.h>
 
 LPCWSTR CContainerUI::GetClass() const { return L"Container"; }
 
@@ -188,3 +189,5 @@ void CContainerUI::LayoutInLine(const RECT& inner, bool horizontal) {
         pos += extent + along(pad, true) + m_iChildPadding;
     }
 }
+
+DWORD CContainerUI::GetDefaultAccessibleRole() const { return 0; }

@@ -46,4 +46,5 @@ protected:
     std::vector<std::unique_ptr<CControlUI>> m_items;
     RECT m_rcInset = {0, 0, 0, 0};
     int m_iChildPadding = 0;
+    DWORD GetDefaultAccessibleRole() const override;
 };

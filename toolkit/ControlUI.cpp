@@ -3,6 +3,7 @@
 #include "ImageInfo.h"
 #include "PaintManagerUI.h"
 #include "RenderUI.h"
+#include <oleacc.h>
 
 CControlUI::CControlUI() = default;
 
@@ -11,6 +12,21 @@ CControlUI::~CControlUI() {
 }
 
 LPCWSTR CControlUI::GetClass() const { return L"Control"; }
+
+// A plain control is a picture when it shows one; otherwise it is only a frame.
+DWORD CControlUI::GetDefaultAccessibleRole() const { return m_sBkImage.empty() ? 0 : ROLE_SYSTEM_GRAPHIC; }
+
+std::wstring CControlUI::GetAccessibleName() const {
+    if (!m_sAccName.empty()) return m_sAccName;
+    const std::wstring text = GetText();
+    return text.empty() ? m_sToolTip : text;
+}
+
+void CControlUI::SetAccessibleValue(const std::wstring& value) {
+    if (m_sAccValue == value) return;
+    m_sAccValue = value;
+    if (m_pManager) m_pManager->NotifyAccessibleEvent(EVENT_OBJECT_VALUECHANGE, this);
+}
 
 std::wstring CControlUI::GetText() const { return m_sText; }
 
@@ -202,6 +218,7 @@ void CControlUI::SetAttribute(const std::wstring& name, const std::wstring& valu
     if (name == L"name") SetName(value);
     else if (name == L"text") SetText(value);
     else if (name == L"tooltip") SetToolTip(value);
+    else if (name == L"accname") SetAccessibleName(value);
     else if (name == L"tag") { if (ParseIntValue(value, n)) SetTag(static_cast<UINT_PTR>(n)); }
     else if (name == L"visible") SetVisible(ParseBoolValue(value));
     else if (name == L"enabled") SetEnabled(ParseBoolValue(value));

@@ -134,12 +134,25 @@ public:
     void NeedUpdate();
     void NeedParentUpdate();
 
+    // What a screen reader is told. Role: set, or the class's own (0: not shown to readers, as
+    // a container whose children are shown instead). Name: set, else the text, else the
+    // tooltip (an image-only button's tooltip names it). Value: set by the owner; a change
+    // raises the reader's value event.
+    DWORD GetAccessibleRole() const { return m_dwAccRole ? m_dwAccRole : GetDefaultAccessibleRole(); }
+    void SetAccessibleRole(DWORD role) { m_dwAccRole = role; }
+    std::wstring GetAccessibleName() const;
+    void SetAccessibleName(const std::wstring& name) { m_sAccName = name; }
+    virtual std::wstring GetAccessibleValue() const { return m_sAccValue; }
+    void SetAccessibleValue(const std::wstring& value);
+
     // A layout attribute; unknown names are ignored.
     virtual void SetAttribute(const std::wstring& name, const std::wstring& value);
     // What a click does; "click" is sent here. False when disabled or invisible.
     virtual bool Activate();
 
 protected:
+    virtual DWORD GetDefaultAccessibleRole() const;
+
     CPaintManagerUI* m_pManager = nullptr;
     CControlUI* m_pParent = nullptr;
     std::wstring m_sName;
@@ -168,4 +181,7 @@ protected:
     bool m_bMultiLine = false;
     bool m_bEndEllipsis = false;
     LPCWSTR m_cursor = IDC_ARROW;
+    DWORD m_dwAccRole = 0;
+    std::wstring m_sAccName;
+    std::wstring m_sAccValue;
 };

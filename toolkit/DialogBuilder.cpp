@@ -34,6 +34,9 @@ void ApplyWindowSettings(const TXmlElement& window, CPaintManagerUI* pm) {
             if (ParseRectValue(a.second, rc)) pm->SetCaptionRect(rc);
         } else if (a.first == L"roundcorner") {
             if (ParseSizeValue(a.second, sz)) pm->SetRoundCorner(sz.cx, sz.cy);
+        } else if (a.first == L"focuscolor") {
+            DWORD color;
+            if (ParseColorValue(a.second, color)) pm->SetFocusMarkColor(color);
         }
     }
 }

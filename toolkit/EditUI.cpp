@@ -1,6 +1,7 @@
 #include "EditUI.h"
 #include "AttributeParse.h"
 #include "PaintManagerUI.h"
+#include <oleacc.h>
 
 CEditUI::CEditUI() { m_cursor = IDC_IBEAM; }
 
@@ -179,3 +180,5 @@ void CEditUI::SetAttribute(const std::wstring& name, const std::wstring& value) 
     }
     else CLabelUI::SetAttribute(name, value);
 }
+
+DWORD CEditUI::GetDefaultAccessibleRole() const { return ROLE_SYSTEM_TEXT; }

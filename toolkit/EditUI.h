@@ -10,6 +10,8 @@ public:
     CEditUI();
     ~CEditUI() override;
     LPCWSTR GetClass() const override;
+    // A reader reads the field's text as its value.
+    std::wstring GetAccessibleValue() const override { return GetText(); }
     bool IsFocusable() const override { return true; }
 
     std::wstring GetText() const override;
@@ -43,4 +45,7 @@ private:
     bool m_bReadOnly = false;
     bool m_bPassword = false;
     DWORD m_dwEditBkColor = 0xFFFFFFFF;
+
+protected:
+    DWORD GetDefaultAccessibleRole() const override;
 };

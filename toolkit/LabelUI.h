@@ -6,4 +6,7 @@ class CLabelUI : public CControlUI {
 public:
     CLabelUI();
     LPCWSTR GetClass() const override;
+
+protected:
+    DWORD GetDefaultAccessibleRole() const override;
 };

@@ -1,6 +1,7 @@
 #include "OptionUI.h"
 #include "AttributeParse.h"
 #include "PaintManagerUI.h"
+#include <oleacc.h>
 
 LPCWSTR COptionUI::GetClass() const { return L"Option"; }
 
@@ -16,7 +17,17 @@ void COptionUI::Selected(bool bSelected) {
             if (other && other != this && other->GetGroup() == m_sGroup) other->Selected(false);
         });
     }
+    m_pManager->NotifyAccessibleEvent(EVENT_OBJECT_STATECHANGE, this);
     m_pManager->SendNotify(this, L"selectchanged", bSelected ? 1 : 0);
+}
+
+void COptionUI::DoEvent(TEventUI& event) {
+    if (event.Type == UIEventType::KeyDown && event.wParam == VK_RETURN) return;
+    CButtonUI::DoEvent(event);
+}
+
+DWORD COptionUI::GetDefaultAccessibleRole() const {
+    return m_sGroup.empty() ? ROLE_SYSTEM_CHECKBUTTON : ROLE_SYSTEM_RADIOBUTTON;
 }
 
 bool COptionUI::Activate() {

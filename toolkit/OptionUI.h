@@ -15,6 +15,9 @@ public:
     void SetSelectedHotImage(const std::wstring& image) { m_sSelectedHotImage = image; Invalidate(); }
 
     bool Activate() override;
+    // Space toggles; Enter is not an option's key (it belongs to the window's buttons).
+    void DoEvent(TEventUI& event) override;
+    DWORD GetDefaultAccessibleRole() const override;
     void SetAttribute(const std::wstring& name, const std::wstring& value) override;
 
 protected:

@@ -48,6 +48,7 @@ void CPaintManagerUI::OnMouseLeave() {
 }
 
 void CPaintManagerUI::OnButtonDown(POINT pt, WPARAM keys, bool dbl) {
+    ShowFocusMark(false);
     CControlUI* hit = FindControl(pt);
     SetFocus(hit && hit->IsFocusable() && hit->IsEnabled() ? hit : nullptr);
     if (!hit || !hit->IsEnabled()) return;
@@ -64,29 +65,19 @@ void CPaintManagerUI::OnButtonUp(POINT pt, WPARAM keys) {
     SendEvent(pressed, UIEventType::ButtonUp, pt, keys);
 }
 
-void CPaintManagerUI::MoveFocus(bool backwards) {
-    if (!m_pRoot) return;
-    std::vector<CControlUI*> order;
-    m_pRoot->ForEach([&order](CControlUI* c) {
-        if (c->IsFocusable() && c->IsEnabled() && c->IsVisibleInTree()) order.push_back(c);
-    });
-    if (order.empty()) return;
-    auto it = std::find(order.begin(), order.end(), m_pFocus);
-    size_t index;
-    if (it == order.end()) index = backwards ? order.size() - 1 : 0;
-    else {
-        const size_t cur = static_cast<size_t>(it - order.begin());
-        index = backwards ? (cur + order.size() - 1) % order.size() : (cur + 1) % order.size();
-    }
-    SetFocus(order[index]);
-}
-
-bool CPaintManagerUI::OnKeyDown(WPARAM key, LPARAM) {
+bool CPaintManagerUI::OnKeyDown(WPARAM key, LPARAM lParam) {
     if (key == VK_TAB) {
+        ShowFocusMark(true);
         MoveFocus(::GetKeyState(VK_SHIFT) < 0);
         return true;
     }
     if (!m_pFocus) return false;
+    if (key == VK_SPACE || key == VK_RETURN) {
+        ShowFocusMark(true);
+        // A held key presses once: its repeats would toggle an option back and forth, or
+        // answer the box that the first press opened.
+        if (lParam & (1 << 30)) return true;
+    }
     const POINT none = {0, 0};
     SendEvent(m_pFocus, UIEventType::KeyDown, none, key);
     return false;
@@ -118,6 +109,7 @@ void CPaintManagerUI::ReturnKeyboardFocusToNativeField() {
 }
 
 void CPaintManagerUI::OnDestroy() {
+    DisconnectAccessible();
     RemoveAllTimers();
     m_pHot = m_pPressed = nullptr;
     m_tooltip.reset();
@@ -158,6 +150,15 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     if (!m_hWndPaint) return false;
     if (uMsg == GetControlLocatorMessage() && uMsg != 0) {
         lRes = AnswerLocator(wParam, lParam);
+        return true;
+    }
+    if (uMsg == WM_ACTIVATE) OnActivateFocusMark();  // and on to the handling below
+    if (uMsg == WM_GETOBJECT) {
+        lRes = AnswerGetObject(wParam, lParam);
+        return lRes != 0;
+    }
+    if (uMsg == AccessibleActionMessage() && uMsg != 0) {
+        OnAccessibleAction(static_cast<LONG>(wParam));
         return true;
     }
     if (uMsg == WindowInitMessage() && uMsg != 0) {

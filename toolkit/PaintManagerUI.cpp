@@ -20,6 +20,7 @@ CPaintManagerUI::CPaintManagerUI()
       m_buffer(new CPaintBuffer) {}
 
 CPaintManagerUI::~CPaintManagerUI() {
+    DisconnectAccessible();
     RemoveAllTimers();
     // The controls tell the manager when they go: it must still be whole then.
     m_pRoot.reset();
@@ -96,6 +97,10 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
     if (pControl == m_pFocus) return;
     CControlUI* old = m_pFocus;
     m_pFocus = pControl;
+    if (IsFocusMarkShown()) {
+        if (old) Invalidate(FocusMarkRect(old));
+        if (pControl) Invalidate(FocusMarkRect(pControl));
+    }
     const POINT none = {0, 0};
     if (old) {
         SendEvent(old, UIEventType::KillFocus, none);
@@ -104,9 +109,12 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
     if (pControl) {
         SendEvent(pControl, UIEventType::SetFocus, none);
         SendNotify(pControl, L"setfocus");
+        NotifyAccessibleEvent(EVENT_OBJECT_FOCUS, pControl);
     }
     // Keys go to the window itself unless a native field holds the focus.
-    if (m_hWndPaint && !dynamic_cast<CEditUI*>(m_pFocus)) {
+    // Only while the window is active: a page shown behind a box or in a hidden window takes
+    // no keyboard focus away from where the user is.
+    if (m_hWndPaint && !dynamic_cast<CEditUI*>(m_pFocus) && ::GetActiveWindow() == m_hWndPaint) {
         HWND native = ::GetFocus();
         if (native != m_hWndPaint && (native == nullptr || ::IsChild(m_hWndPaint, native)))
             ::SetFocus(m_hWndPaint);
@@ -210,6 +218,7 @@ void CPaintManagerUI::PaintTo(HDC hDC, const RECT& rcPaint) {
     ::IntersectClipRect(hDC, rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom);
     FillColor(hDC, rcPaint, 0xFFFFFFFF);
     if (m_pRoot) m_pRoot->DoPaint(hDC, rcPaint);
+    PaintFocusMark(hDC);
     ::RestoreDC(hDC, saved);
 }
 

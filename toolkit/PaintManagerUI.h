@@ -58,6 +58,15 @@ public:
 
     CControlUI* GetFocus() const { return m_pFocus; }
     void SetFocus(CControlUI* pControl);
+    // The visible, enabled controls that take the focus, in the order Tab visits them.
+    std::vector<CControlUI*> GetFocusOrder() const;
+    // Called by a tab layout that has shown `page`: the focus goes to the page's first control.
+    void OnPageShown(CControlUI* page);
+    // Whether the focused control is drawn with its mark (after keyboard use, for every window
+    // of the thread); the mark's colour comes from the layout's window element.
+    static bool IsFocusMarkShown();
+    static void ShowFocusMark(bool bShow);
+    void SetFocusMarkColor(DWORD argb) { m_dwFocusMarkColor = argb; }
     CControlUI* GetHot() const { return m_pHot; }
 
     // Per-control timers: the window's timer, delivered as "timer" notifications with the
@@ -97,6 +106,18 @@ public:
     // Offered every message of the modal loop first; true when the toolkit consumed it.
     static bool TranslateMessage(const MSG* pMsg);
 
+    // What screen readers see: the controls they are told about (child id = index + 1), the
+    // window's own role and name (0 and empty: a client area named by the window title), and
+    // the events that tell them about changes (`pControl` null: the window itself).
+    std::vector<CControlUI*> GetAccessibleControls() const;
+    LONG GetAccessibleChildId(const CControlUI* pControl) const;
+    void SetAccessibleWindow(DWORD role, const std::wstring& name);
+    DWORD GetAccessibleWindowRole() const { return m_dwAccRole; }
+    const std::wstring& GetAccessibleWindowName() const { return m_sAccName; }
+    void NotifyAccessibleEvent(DWORD event, const CControlUI* pControl);
+    // A reader's "press" of a child, carried out from the window's own message.
+    bool PostAccessibleAction(LONG childId) const;
+
     // Called by controls.
     void ReapControl(CControlUI* pControl);
     void RegisterEdit(CEditUI* pEdit);
@@ -129,6 +150,13 @@ private:
     CEditUI* EditOfWindow(HWND hWnd) const;
     void SyncEdits();
     void MoveFocus(bool backwards);
+    RECT FocusMarkRect(const CControlUI* control) const;
+    void PaintFocusMark(HDC hDC);
+    void OnActivateFocusMark();
+    LRESULT AnswerGetObject(WPARAM wParam, LPARAM lParam);
+    static UINT AccessibleActionMessage();
+    void OnAccessibleAction(LONG childId);
+    void DisconnectAccessible();
 
     HWND m_hWndPaint = nullptr;
     std::wstring m_sName;
@@ -151,4 +179,8 @@ private:
     std::unique_ptr<CTimerTable> m_timers;
     std::unique_ptr<CTooltipHost> m_tooltip;
     std::unique_ptr<CPaintBuffer> m_buffer;
+    DWORD m_dwFocusMarkColor = 0xFF2A70E6;
+    DWORD m_dwAccRole = 0;
+    std::wstring m_sAccName;
+    class CAccessibleWindow* m_pAccessible = nullptr;  // one reference held while the window lives
 };

@@ -27,13 +27,10 @@ bool CTabLayoutUI::SelectItem(int index) {
     if (index == m_iCurSel) return true;
     const int old = m_iCurSel;
     m_iCurSel = index;
-    if (m_pManager) {
-        // Focus does not stay on a control of a page that is no longer shown.
-        CControlUI* focus = m_pManager->GetFocus();
-        if (focus && !focus->IsVisibleInTree()) m_pManager->SetFocus(nullptr);
-    }
     NeedUpdate();
     Invalidate();
+    // The focus leaves the page that went and lands on the new page's first control.
+    if (m_pManager) m_pManager->OnPageShown(GetItemAt(index));
     if (m_pManager) m_pManager->SendNotify(this, L"tabselect", static_cast<WPARAM>(index), static_cast<LPARAM>(old));
     return true;
 }

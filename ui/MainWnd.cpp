@@ -1,5 +1,6 @@
 #include "ui/MainWnd.h"
 
+#include <oleacc.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <windowsx.h>
@@ -198,6 +199,7 @@ void CMainWnd::OnWindowInit() {
     if (RefuseFavoritesLocation()) return;
     m_pTab = m_pm.FindControlAs<CTabLayoutUI>(L"childpage_tab");
     m_pProgress = m_pm.FindControl(L"progress_val");
+    if (m_pProgress) m_pProgress->SetAccessibleRole(ROLE_SYSTEM_PROGRESSBAR);
     FillDefaultInstallFolder();
 }
 
@@ -328,7 +330,10 @@ void CMainWnd::OnProgressTick() {
 }
 
 void CMainWnd::SetProgressRight(float right) {
-    if (m_pProgress) m_pProgress->SetRelativePos(0.0f, 0.0f, right, 1.0f);
+    if (!m_pProgress) return;
+    m_pProgress->SetRelativePos(0.0f, 0.0f, right, 1.0f);
+    // A reader hears the share of the bar that is filled.
+    m_pProgress->SetAccessibleValue(ProgressPercentText(right));
 }
 
 void CMainWnd::OnInstallDone() {

@@ -1,5 +1,6 @@
 #include "ui/MessageBoxWnd.h"
 
+#include <oleacc.h>
 #include <windowsx.h>
 
 #include "toolkit/WindowGeometry.h"
@@ -34,6 +35,13 @@ LRESULT CSkinnedMessageBox::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_NCHITTEST:
         return OnNcHitTest(lParam);
+    case WM_KEYDOWN:
+        // Esc answers as 取消 does; every other key is the toolkit's (Tab, Space, Enter).
+        if (wParam == VK_ESCAPE) {
+            Close(IDCANCEL);
+            return 0;
+        }
+        break;
     case WM_SYSCOMMAND: {
         const WPARAM command = wParam & 0xFFF0;
         if (command == SC_CLOSE) {
@@ -87,7 +95,14 @@ void CSkinnedMessageBox::OnFirstLayout() {
         content->SetToolTip(m_strText);
     }
     if (CControlUI* ok = m_pm.FindControl(L"ok")) ok->SetText(m_strOkCaption);
-    if (CControlUI* cancel = m_pm.FindControl(L"cancel")) cancel->SetText(m_strCancelCaption);
+    CControlUI* cancel = m_pm.FindControl(L"cancel");
+    if (cancel) cancel->SetText(m_strCancelCaption);
+    // A reader announces the box as an alert that says its message.
+    m_pm.SetAccessibleWindow(ROLE_SYSTEM_ALERT, m_strText);
+    // The focus starts on the button that changes nothing: an Enter pressed by accident never
+    // confirms a question such as the exit question.
+    if (cancel) m_pm.SetFocus(cancel);
+    m_pm.NotifyAccessibleEvent(EVENT_SYSTEM_ALERT, nullptr);
 }
 
 LPCWSTR CMessageBoxErrorWnd::GetWindowClassName() const {

@@ -9,3 +9,8 @@ ProgressTick NextProgressTick(int tag) {
     const int next = tag + kProgressStep;
     return ProgressTick{false, next, ProgressFraction(next)};
 }
+
+std::wstring ProgressPercentText(float right) {
+    const float clamped = right < 0.0f ? 0.0f : right > 1.0f ? 1.0f : right;
+    return std::to_wstring(static_cast<int>(clamped * 100.0f + 0.5f)) + L"%";
+}

@@ -3,6 +3,8 @@
 // the bar walks on its own timer and stops short of full until the outcome arrives.
 #pragma once
 
+#include <string>
+
 const int kProgressTimerId = 4097;        // per-control timer on "progress_val"
 const unsigned kProgressIntervalMs = 40;
 const int kProgressStartTag = 1;          // tag when the install starts
@@ -19,3 +21,6 @@ struct ProgressTick {
     float fRight;
 };
 ProgressTick NextProgressTick(int tag);
+
+// What a screen reader is told of a right fraction: the filled share in whole percent ("96%").
+std::wstring ProgressPercentText(float right);

@@ -300,6 +300,7 @@ def product_running(s):
     exe = s.copy_installer()
     proc = s.start(exe)
     check(s.box_text(SUCCESS_BOX) == PRODUCT_RUNNING, "the product-running notice has another text")
+    check_box_tree(s, SUCCESS_BOX, PRODUCT_RUNNING)
     s.shot("product-running")
     s.click(SUCCESS_BOX, "ok")
     rc = s.wait_exit(proc, 5)
@@ -739,6 +740,212 @@ def no_skin_resource(s):
     s.shot("nothing-shown")
 
 
+# ---------------------------------------------------------------------------- keyboard and readers
+
+SETUP_TAB_ORDER = ["path_edit", "selected_path_btn", "desktop_opt", "start_menu_opt", "start_install_btn",
+                   "min_btn", "close_btn"]
+
+
+def focus_is(s, window, name):
+    """The toolkit's focus is on the control, and a reader is told the same."""
+    s.wait_control(window, name, "focused", 3000)
+    focused = [n for n in SETUP_TAB_ORDER + ["start_exe_btn", "ok", "cancel"]
+               if s.ui("state", window, n, ok=False)[0] and "focused" in s.state(window, n)]
+    check(focused == [name], "focused controls: %s, not %s" % (focused, name))
+
+
+def keyboard_install(s):
+    """The whole install with the keyboard alone: Tab and Shift+Tab walk the setup page in
+    reading order with a visible mark, Space toggles an option and presses a button, the exit
+    question starts on 取消 (Enter keeps the installer, so does Esc), Enter on 立即安装 installs,
+    the finished page starts focused on 立即体验 and Enter there starts the product."""
+    s.clean(DEFAULT_FOLDER)
+    exe = s.copy_installer()
+    proc = s.launch_installer(exe)
+    s.shot("before-any-key")
+    for name in SETUP_TAB_ORDER:
+        s.key("Tab")
+        focus_is(s, MAIN, name)
+        s.shot("focus-" + name)
+    s.key("Tab")
+    focus_is(s, MAIN, "path_edit")  # round again
+    acc = s.ui("acc-focus", MAIN)
+    check("\t安装位置\t" in acc, "a reader is not told that the path field has the focus: " + acc)
+    for name in reversed(SETUP_TAB_ORDER):
+        s.key("shift+Tab")
+        focus_is(s, MAIN, name)
+
+    # Space: the start menu option off and on again, the desktop option off for the install.
+    for name in ("desktop_opt", "start_menu_opt"):
+        while "focused" not in s.state(MAIN, name):
+            s.key("Tab")
+        s.key("space")
+        s.wait_control(MAIN, name, "unselected", 3000)
+        s.shot("space-" + name)
+    s.key("space")
+    s.wait_control(MAIN, "start_menu_opt", "selected", 3000)
+
+    # The exit question from close_btn: focus on 取消, so Enter keeps the installer.
+    for _ in range(3):
+        s.key("Tab")
+    focus_is(s, MAIN, "close_btn")
+    s.key("space")
+    check(s.box_text(ERROR_BOX) == CLOSE_QUESTION, "Space on close_btn did not ask the exit question")
+    focus_is(s, ERROR_BOX, "cancel")
+    s.shot("question-focus-cancel")
+    s.key("Return")
+    s.wait_no_window(ERROR_BOX)
+    time.sleep(0.5)
+    check(proc.poll() is None, "Enter in the exit question ended the installer")
+    # Enter presses the focused close_btn; Tab walks the box; Esc answers 取消.
+    focus_is(s, MAIN, "close_btn")
+    s.key("Return")
+    check(s.box_text(ERROR_BOX) == CLOSE_QUESTION, "Enter on close_btn did not ask the exit question")
+    s.key("Tab")
+    focus_is(s, ERROR_BOX, "ok")
+    s.shot("question-focus-ok")
+    s.key("Tab")
+    focus_is(s, ERROR_BOX, "cancel")
+    s.key("Escape")
+    s.wait_no_window(ERROR_BOX)
+    time.sleep(0.5)
+    check(proc.poll() is None, "Esc in the exit question ended the installer")
+
+    s.key("shift+Tab")
+    s.key("shift+Tab")
+    focus_is(s, MAIN, "start_install_btn")
+    s.key("Return")
+    s.wait_control(MAIN, "start_exe_btn", "visible", 120000)
+    focus_is(s, MAIN, "start_exe_btn")
+    s.shot("finished-focus-start_exe_btn")
+    folders = s.shell_folders()
+    check(not os.path.exists(s.unix_path(folders["desktop"] + "\\Kavro.lnk")),
+          "the desktop shortcut was made although Space turned its option off")
+    check(os.path.exists(s.unix_path(folders["startmenu"] + "\\kavro\\Kavro.lnk")),
+          "the Start Menu shortcut is missing although its option was turned on again")
+    s.key("Return")
+    rc = s.wait_exit(proc, 10)
+    check(rc == 0, "exit code %d after Enter on start_exe_btn" % rc)
+    s.wait_window("KavroDemoWnd", 15000)
+    for pid in s.pids("kavro.exe"):
+        s.helper("kill", str(pid))
+    s.clean(DEFAULT_FOLDER)
+
+
+def by_name(tree):
+    return {item["name"]: item for item in tree[1:]}
+
+
+def check_item(tree, name, role, states, value=None):
+    items = by_name(tree)
+    check(name in items, "no accessible child named %s: %s" % (name, sorted(items)))
+    item = items[name]
+    check(item["role"] == role, "%s has the role %s, not %s" % (name, item["role"], role))
+    check(item["states"] == set(states), "%s has the states %s, not %s" % (name, sorted(item["states"]), sorted(states)))
+    if value is not None:
+        check(item["value"] == value, "%s has the value %r, not %r" % (name, item["value"], value))
+    return item
+
+
+def check_box_tree(s, box, text):
+    tree = s.acc_tree(box)
+    root = tree[0]
+    check(root["role"] == "alert" and root["name"] == text, "the box is not an alert named by its text: %s" % root)
+    check_item(tree, text, "statictext", {"readonly"})
+    check_item(tree, "确定", "pushbutton", {"focusable"})
+    check_item(tree, "取消", "pushbutton", {"focusable", "focused"})
+    check(any(i["role"] == "graphic" for i in tree[1:]), "the box's pictures are not graphics")
+
+
+def accessible_install(s):
+    """A reader outside the process: names, roles, states, values and places of every page and
+    of the exit question, and the events of a whole install (focus, option state, progress,
+    pages, the box as an alert)."""
+    s.clean(DEFAULT_FOLDER)
+    exe = s.copy_installer()
+    s.ui("events-start")
+    proc = s.launch_installer(exe)
+    tree = s.acc_tree(MAIN)
+    check(tree[0]["role"] == "client" and tree[0]["name"] == "安装向导-Kavro加速器", "window: %s" % tree[0])
+    focusable = {"focusable"}
+    hidden_button = {"focusable", "invisible"}
+    check_item(tree, "安装位置", "text", focusable, DEFAULT_FOLDER)
+    check_item(tree, "浏览", "pushbutton", focusable)
+    check_item(tree, "创建桌面快捷方式", "checkbutton", {"focusable", "checked"})
+    check_item(tree, "添加到开始菜单", "checkbutton", {"focusable", "checked"})
+    install = check_item(tree, "立即安装", "pushbutton", focusable)
+    check_item(tree, "最小化", "pushbutton", focusable)
+    check_item(tree, "关闭", "pushbutton", focusable)
+    check_item(tree, "安装向导-Kavro加速器", "statictext", {"readonly"})
+    check_item(tree, "安装进度", "progressbar", {"invisible"})
+    check_item(tree, "立即体验", "pushbutton", hidden_button)
+    check_item(tree, "安装完成", "statictext", {"readonly", "invisible"})
+    check(any(i["role"] == "graphic" and "invisible" not in i["states"] for i in tree[1:]), "no visible graphic")
+    x, y, w, h = install["rect"]
+    check(s.ui("rect", MAIN, "start_install_btn") == "%d,%d,%d,%d" % (x, y, x + w, y + h),
+          "立即安装 is not where the locator puts start_install_btn")
+
+    s.ui("acc-click", MAIN, "关闭")
+    check(s.box_text(ERROR_BOX) == CLOSE_QUESTION, "关闭 found through the tree did not ask")
+    check_box_tree(s, ERROR_BOX, CLOSE_QUESTION)
+    s.key("Escape")
+    s.wait_no_window(ERROR_BOX)
+
+    s.ui("acc-click", MAIN, "创建桌面快捷方式")
+    s.wait_control(MAIN, "desktop_opt", "unselected", 3000)
+    check_item(s.acc_tree(MAIN), "创建桌面快捷方式", "checkbutton", {"focusable", "focused"})
+    s.ui("acc-click", MAIN, "创建桌面快捷方式")
+    s.wait_control(MAIN, "desktop_opt", "selected", 3000)
+
+    s.ui("acc-click", MAIN, "立即安装")
+    s.wait_control(MAIN, "start_exe_btn", "visible", 120000)
+    time.sleep(0.5)
+    tree = s.acc_tree(MAIN)
+    check_item(tree, "立即体验", "pushbutton", {"focusable", "focused"})
+    check_item(tree, "立即安装", "pushbutton", hidden_button)
+    check_item(tree, "安装位置", "text", hidden_button, DEFAULT_FOLDER)
+    check_item(tree, "安装进度", "progressbar", {"invisible"}, "100%")
+    check_item(tree, "安装完成", "statictext", {"readonly"})
+
+    events = s.acc_events()
+    s.ui("events-stop")
+    with open(os.path.join(s.work, "events.txt"), "w") as f:
+        for e in events:
+            f.write("%s\n" % e)
+    kinds = [(e["event"], e["window"], e.get("name")) for e in events]
+    print("%d reader events, %d of them progress values" % (len(events), sum(1 for k in kinds if k[0] == "value")))
+
+    def of(event, name=None, window=MAIN):
+        return [e for e in events if e["event"] == event and e["window"] == window and
+                (name is None or e.get("name") == name)]
+
+    alerts = of("alert", None, ERROR_BOX)
+    check(len(alerts) == 1 and alerts[0]["name"] == CLOSE_QUESTION and alerts[0]["role"] == "alert",
+          "the exit question was not announced once as an alert: %s" % alerts)
+    check(of("focus", "取消", ERROR_BOX), "no focus event for 取消 in the box")
+    check(of("focus", "立即体验"), "no focus event for 立即体验 on the finished page")
+    option = [("checked" in e["states"]) for e in of("state", "创建桌面快捷方式")]
+    check(option == [False, True], "the desktop option's state events: %s" % option)
+    # A value event per move of the bar: the start, every tick while the worker runs, the end. The
+    # value is read when the event reaches the reader, not when it was raised (under load the bar
+    # has moved on, and a read waiting on the installer lets later events be read first), so only
+    # the last event's value is fixed: the full bar.
+    values = [e["value"] for e in of("value", "安装进度")]
+    check(len(values) >= 2, "the progress bar's moves were not announced: %s" % values)
+    numbers = [int(v.rstrip("%")) for v in values if v.endswith("%") and v.rstrip("%").isdigit()]
+    check(len(numbers) == len(values) and all(1 <= n <= 100 for n in numbers), "progress values: %s" % values)
+    check(numbers[-1] == 100, "the last progress value is not 100%%: %s" % values)
+    pages = of("reorder")
+    check(len(pages) == 2, "not one page-shown event each for the progress and the finished page: %s" % kinds)
+    order = [k[0] for k in kinds if k[0] in ("reorder", "value")]
+    check(order[-1] == "value" and order.count("reorder") == 2 and order.index("reorder") > 0,
+          "the events do not come in the order of the install: %s" % order)
+
+    s.click(MAIN, "close_btn")
+    check(s.wait_exit(proc, 5) == 0, "exit code after close_btn on the finished page")
+    s.clean(DEFAULT_FOLDER)
+
+
 SCENARIOS = {
     "fresh_install": fresh_install,
     "tagged_name": tagged_name,
@@ -758,6 +965,8 @@ SCENARIOS = {
     "options_switched_off": options_switched_off,
     "start_menu_blocked": start_menu_blocked,
     "no_skin_resource": no_skin_resource,
+    "keyboard_install": keyboard_install,
+    "accessible_install": accessible_install,
 }
 
 

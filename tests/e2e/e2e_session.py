@@ -236,6 +236,22 @@ class Session:
                 result.append(("visible=1" in line, line))
         return result
 
+    def acc_tree(self, window):
+        """The window's accessible object and children as a reader sees them: a list of dicts
+        with id, role, name, states (a set), value and rect (x, y, w, h); the window first."""
+        return [parse_acc_line(line) for line in self.ui("acc-tree", window).splitlines() if line]
+
+    def acc_events(self):
+        """The readers' events collected since the last call: dicts with event, window and the
+        object's fields as they were when the event came."""
+        out = []
+        for line in self.ui("events-take").splitlines():
+            event, window, rest = line.split("\t", 2)
+            item = parse_acc_line(rest) if "(unreadable)" not in rest else {"id": None}
+            item.update(event=event, window=window)
+            out.append(item)
+        return out
+
     def pids(self, exe):
         good, text = self.ui("pids", exe, ok=False)
         return [int(p) for p in text.split()] if good and text.strip() else []
@@ -328,6 +344,15 @@ class Session:
         with open(path, "rb") as f:
             data = f.read()
         return data.decode("utf-16-le", "replace")
+
+
+def parse_acc_line(line):
+    fields = line.split("\t")
+    check(len(fields) == 6, "not an accessible item: %r" % line)
+    ident, role, name, states, value, rect = fields
+    return {"id": int(ident), "role": role, "name": name, "value": value,
+            "states": set() if states == "none" else set(states.split(",")),
+            "rect": tuple(int(v) for v in rect.split(","))}
 
 
 def rename_resource_type(exe, old, new):

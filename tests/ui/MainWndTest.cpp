@@ -600,7 +600,7 @@ TEST_F(MainWindowTest, EnterStartsTheInstallOnlyFromTheFieldOrTheButtonWithAText
         {"field with a text", L"path_edit", L"C:\\kavro", true},
         {"button with a text", L"start_install_btn", L"C:\\kavro", true},
         {"field without a text", L"path_edit", L"", false},
-        {"another control", L"selected_path_btn", L"C:\\kavro", false},
+        {"an option (Enter presses buttons only)", L"desktop_opt", L"C:\\kavro", false},
         {"no focus", nullptr, L"C:\\kavro", false},
     };
     for (const auto& c : cases) {

@@ -8,17 +8,23 @@
 // fields separated by tabs, or by blanks when a line holds no tab) and answers each with
 // one line, "ok[ result]" or "err message".
 //
+// Controls can also be found as a screen reader finds them, through the windows' accessible
+// objects (acc-* commands), and the readers' events can be collected while the installer runs.
+//
 // Window selectors: a window class ("CMainWnd", "CMessageBoxErrorWnd", ...), the aliases
 // "main", "error", "success", "box" (either message box), optionally followed by "@PID".
 #include "install/ProductNames.h"
 #include "toolkit/ControlLocator.h"
 
 #include <windows.h>
+#include <objbase.h>
+#include <oleacc.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -221,19 +227,26 @@ Result Locate(const std::wstring& selector, const std::wstring& name, Located& o
     return Err(L"no control " + name + L" in " + selector);
 }
 
-std::wstring StateNames(LRESULT state) {
+struct BitName {
+    LONG_PTR bit;
+    const wchar_t* name;
+};
+
+// "a,b,c" for the bits set in `value`; "none" when none is.
+template <size_t N> std::wstring BitNames(LONG_PTR value, const BitName (&names)[N]) {
     std::wstring out;
-    const struct {
-        LRESULT bit;
-        const wchar_t* name;
-    } names[] = {{CONTROL_STATE_EXISTS, L"exists"},
-                 {CONTROL_STATE_VISIBLE, L"visible"},
-                 {CONTROL_STATE_ENABLED, L"enabled"},
-                 {CONTROL_STATE_SELECTED, L"selected"},
-                 {CONTROL_STATE_FOCUSED, L"focused"}};
-    for (const auto& n : names)
-        if (state & n.bit) out += (out.empty() ? L"" : L",") + std::wstring(n.name);
+    for (const BitName& n : names)
+        if (value & n.bit) out += (out.empty() ? L"" : L",") + std::wstring(n.name);
     return out.empty() ? L"none" : out;
+}
+
+std::wstring StateNames(LRESULT state) {
+    static const BitName names[] = {{CONTROL_STATE_EXISTS, L"exists"},
+                                    {CONTROL_STATE_VISIBLE, L"visible"},
+                                    {CONTROL_STATE_ENABLED, L"enabled"},
+                                    {CONTROL_STATE_SELECTED, L"selected"},
+                                    {CONTROL_STATE_FOCUSED, L"focused"}};
+    return BitNames(state, names);
 }
 
 // ------------------------------------------------------------------------- input
@@ -430,6 +443,212 @@ Result ReadControlText(const Located& loc, const std::wstring& name) {
     return Ok(text);
 }
 
+// ------------------------------------------------------------------------- accessible tree
+// Read from outside the process as a screen reader reads it: AccessibleObjectFromWindow on the
+// client area, AccessibleChildren for its children.
+
+struct AccItem {
+    LONG id = 0;  // 0: the window itself
+    LONG role = 0;
+    LONG state = 0;
+    std::wstring name, value;
+    RECT rect = {};  // screen coordinates
+};
+
+std::wstring TakeBstr(BSTR text) {
+    std::wstring out = text ? std::wstring(text, ::SysStringLen(text)) : std::wstring();
+    if (text) ::SysFreeString(text);
+    return out;
+}
+
+AccItem DescribeChild(IAccessible* acc, LONG id) {
+    AccItem item;
+    item.id = id;
+    VARIANT child;
+    ::VariantInit(&child);
+    child.vt = VT_I4;
+    child.lVal = id;
+    BSTR text = nullptr;
+    if (acc->get_accName(child, &text) == S_OK) item.name = TakeBstr(text);
+    text = nullptr;
+    if (acc->get_accValue(child, &text) == S_OK) item.value = TakeBstr(text);
+    VARIANT v;
+    ::VariantInit(&v);
+    if (SUCCEEDED(acc->get_accRole(child, &v)) && v.vt == VT_I4) item.role = v.lVal;
+    ::VariantClear(&v);
+    if (SUCCEEDED(acc->get_accState(child, &v)) && v.vt == VT_I4) item.state = v.lVal;
+    ::VariantClear(&v);
+    long x = 0, y = 0, w = 0, h = 0;
+    if (SUCCEEDED(acc->accLocation(&x, &y, &w, &h, child))) item.rect = {x, y, x + w, y + h};
+    return item;
+}
+
+std::wstring RoleName(LONG role) {
+    const struct {
+        LONG role;
+        const wchar_t* name;
+    } roles[] = {{ROLE_SYSTEM_PUSHBUTTON, L"pushbutton"}, {ROLE_SYSTEM_CHECKBUTTON, L"checkbutton"},
+                 {ROLE_SYSTEM_RADIOBUTTON, L"radiobutton"}, {ROLE_SYSTEM_TEXT, L"text"},
+                 {ROLE_SYSTEM_PROGRESSBAR, L"progressbar"}, {ROLE_SYSTEM_STATICTEXT, L"statictext"},
+                 {ROLE_SYSTEM_GRAPHIC, L"graphic"}, {ROLE_SYSTEM_CLIENT, L"client"},
+                 {ROLE_SYSTEM_ALERT, L"alert"}, {ROLE_SYSTEM_COMBOBOX, L"combobox"},
+                 {ROLE_SYSTEM_DIALOG, L"dialog"}, {ROLE_SYSTEM_WINDOW, L"window"}};
+    for (const auto& r : roles)
+        if (r.role == role) return r.name;
+    return Num(role);
+}
+
+std::wstring AccStateNames(LONG state) {
+    static const BitName names[] = {{STATE_SYSTEM_FOCUSED, L"focused"},     {STATE_SYSTEM_FOCUSABLE, L"focusable"},
+                                    {STATE_SYSTEM_CHECKED, L"checked"},     {STATE_SYSTEM_UNAVAILABLE, L"unavailable"},
+                                    {STATE_SYSTEM_INVISIBLE, L"invisible"}, {STATE_SYSTEM_READONLY, L"readonly"}};
+    return BitNames(state, names);
+}
+
+// One line per item: id, role, name, states, value, x,y,w,h (tab-separated).
+std::wstring AccLine(const AccItem& item) {
+    return Num(item.id) + L"\t" + RoleName(item.role) + L"\t" + item.name + L"\t" + AccStateNames(item.state) +
+           L"\t" + item.value + L"\t" + Num(item.rect.left) + L"," + Num(item.rect.top) + L"," +
+           Num(item.rect.right - item.rect.left) + L"," + Num(item.rect.bottom - item.rect.top);
+}
+
+Result ReadAccTree(const std::wstring& selector, std::vector<AccItem>& items, IAccessible** keep = nullptr) {
+    Selector sel;
+    if (!ParseSelector(selector, sel)) return Err(L"bad window selector: " + selector);
+    HWND hWnd = FindOne(sel, true);
+    if (!hWnd) return Err(L"no visible window " + selector);
+    IAccessible* acc = nullptr;
+    HRESULT hr = ::AccessibleObjectFromWindow(hWnd, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                              reinterpret_cast<void**>(&acc));
+    if (FAILED(hr) || !acc) return Err(L"no accessible object for " + selector + L": " + Hex(static_cast<ULONG>(hr)));
+    items.push_back(DescribeChild(acc, CHILDID_SELF));
+    long count = 0;
+    acc->get_accChildCount(&count);
+    std::vector<VARIANT> children(static_cast<size_t>(count > 0 ? count : 0));
+    long got = 0;
+    if (count > 0 && SUCCEEDED(::AccessibleChildren(acc, 0, count, children.data(), &got))) {
+        for (long i = 0; i < got; ++i) {
+            if (children[static_cast<size_t>(i)].vt == VT_I4)
+                items.push_back(DescribeChild(acc, children[static_cast<size_t>(i)].lVal));
+            ::VariantClear(&children[static_cast<size_t>(i)]);
+        }
+    }
+    if (keep) *keep = acc;
+    else acc->Release();
+    return Ok();
+}
+
+Result FindAccItem(const std::wstring& selector, const std::wstring& name, AccItem& out) {
+    std::vector<AccItem> items;
+    Result r = ReadAccTree(selector, items);
+    if (!r.ok) return r;
+    for (size_t i = 1; i < items.size(); ++i)
+        if (items[i].name == name && !(items[i].state & STATE_SYSTEM_INVISIBLE)) {
+            out = items[i];
+            return Ok();
+        }
+    return Err(L"no visible accessible child named " + name + L" in " + selector);
+}
+
+// ------------------------------------------------------------------------- reader events
+// A thread of its own hooks the events (out of context, so they arrive through its message
+// loop) and reads the object each one names at once, as a reader would.
+
+std::mutex g_eventsLock;
+std::vector<std::wstring> g_events;
+DWORD g_eventThreadId = 0;
+HANDLE g_eventThread = nullptr;
+
+std::wstring EventName(DWORD event) {
+    switch (event) {
+    case EVENT_OBJECT_FOCUS: return L"focus";
+    case EVENT_OBJECT_STATECHANGE: return L"state";
+    case EVENT_OBJECT_VALUECHANGE: return L"value";
+    case EVENT_OBJECT_REORDER: return L"reorder";
+    case EVENT_OBJECT_NAMECHANGE: return L"name";
+    case EVENT_SYSTEM_ALERT: return L"alert";
+    default: return Hex(event);
+    }
+}
+
+void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND hWnd, LONG idObject, LONG idChild, DWORD, DWORD) {
+    if (idObject != OBJID_CLIENT || !hWnd) return;
+    const std::wstring cls = ClassOf(hWnd);
+    if (cls != kMainWindowClass && cls != kErrorClass && cls != kSuccessClass) return;
+    // The slot is taken first: reading the object waits on a call that lets the next events in,
+    // and they must not overtake this one.
+    size_t slot;
+    {
+        std::lock_guard<std::mutex> lock(g_eventsLock);
+        slot = g_events.size();
+        g_events.push_back(std::wstring());
+    }
+    std::wstring line = EventName(event) + L"\t" + cls;
+    IAccessible* acc = nullptr;
+    VARIANT child;
+    ::VariantInit(&child);
+    if (SUCCEEDED(::AccessibleObjectFromEvent(hWnd, static_cast<DWORD>(idObject), static_cast<DWORD>(idChild), &acc,
+                                              &child)) && acc) {
+        AccItem item = DescribeChild(acc, child.vt == VT_I4 ? child.lVal : CHILDID_SELF);
+        item.id = idChild;
+        line += L"\t" + AccLine(item);
+        acc->Release();
+    } else {
+        line += L"\t" + Num(idChild) + L"\t(unreadable)";
+    }
+    ::VariantClear(&child);
+    std::lock_guard<std::mutex> lock(g_eventsLock);
+    if (slot < g_events.size()) g_events[slot] = line;
+}
+
+DWORD WINAPI EventThread(LPVOID ready) {
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    HWINEVENTHOOK hook = ::SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, OnWinEvent, 0, 0,
+                                           WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    MSG msg;
+    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists before "ready"
+    ::SetEvent(static_cast<HANDLE>(ready));
+    while (hook && ::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    if (hook) ::UnhookWinEvent(hook);
+    ::CoUninitialize();
+    return hook ? 0 : 1;
+}
+
+Result StartEvents() {
+    if (g_eventThread) return Err(L"events are already being collected");
+    HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_eventThread = ::CreateThread(nullptr, 0, EventThread, ready, 0, &g_eventThreadId);
+    if (g_eventThread) ::WaitForSingleObject(ready, 10000);
+    ::CloseHandle(ready);
+    DWORD code = STILL_ACTIVE;
+    if (!g_eventThread || (::GetExitCodeThread(g_eventThread, &code) && code != STILL_ACTIVE))
+        return Err(L"SetWinEventHook failed");
+    return Ok();
+}
+
+Result StopEvents() {
+    if (!g_eventThread) return Ok();
+    ::PostThreadMessageW(g_eventThreadId, WM_QUIT, 0, 0);
+    ::WaitForSingleObject(g_eventThread, 10000);
+    ::CloseHandle(g_eventThread);
+    g_eventThread = nullptr;
+    return Ok();
+}
+
+// Events whose object is still being read stay for the next call.
+Result TakeEvents() {
+    std::lock_guard<std::mutex> lock(g_eventsLock);
+    size_t done = 0;
+    while (done < g_events.size() && !g_events[done].empty()) ++done;
+    std::wstring out;
+    for (size_t i = 0; i < done; ++i) out += (out.empty() ? L"" : L"\n") + g_events[i];
+    g_events.erase(g_events.begin(), g_events.begin() + static_cast<std::ptrdiff_t>(done));
+    return Ok(out);
+}
+
 // ------------------------------------------------------------------------- processes
 
 struct ProcessInfo {
@@ -493,6 +712,15 @@ const wchar_t kUsage[] =
     L"  text SEL NAME                    the control's text\n"
     L"  child-text SEL                   the text of the window's first edit child window\n"
     L"  pids EXE                         ids of the processes whose file name is EXE\n"
+    L"  acc-tree SEL                     the window's accessible object and its children, one\n"
+    L"                                   per line: id role name states value x,y,w,h\n"
+    L"  acc-find SEL NAME                the visible accessible child of that name\n"
+    L"  acc-click SEL NAME               click the centre of that child with the mouse\n"
+    L"  acc-focus SEL                    the child the window reports as focused\n"
+    L"  events-start | events-take | events-stop\n"
+    L"                                   collect the readers' events of the installer's\n"
+    L"                                   windows: event class id role name states value rect,\n"
+    L"                                   the object as read when the event arrived\n"
     L"  sleep MS\n"
     L"SEL: a window class or main, error, success, box; optionally SEL@PID\n";
 
@@ -646,6 +874,44 @@ Result Run(const std::vector<std::wstring>& args) {
             if (_wcsicmp(p.exe.c_str(), args[1].c_str()) == 0) out += (out.empty() ? L"" : L" ") + Num(p.pid);
         return Ok(out);
     }
+    if (cmd == L"acc-tree" && need(1)) {
+        std::vector<AccItem> items;
+        Result r = ReadAccTree(args[1], items);
+        if (!r.ok) return r;
+        std::wstring out;
+        for (const AccItem& item : items) out += (out.empty() ? L"" : L"\n") + AccLine(item);
+        return Ok(out);
+    }
+    if ((cmd == L"acc-find" || cmd == L"acc-click") && need(2)) {
+        AccItem item;
+        Result r = FindAccItem(args[1], args[2], item);
+        if (!r.ok) return r;
+        if (cmd == L"acc-find") return Ok(AccLine(item));
+        Located loc;
+        Selector sel;
+        ParseSelector(args[1], sel);
+        loc.hWnd = FindOne(sel, true);
+        loc.rect = item.rect;
+        loc.state = CONTROL_STATE_VISIBLE;
+        return ClickLocated(loc, args[2]);
+    }
+    if (cmd == L"acc-focus" && need(1)) {
+        std::vector<AccItem> items;
+        IAccessible* acc = nullptr;
+        Result r = ReadAccTree(args[1], items, &acc);
+        if (!r.ok) return r;
+        VARIANT focus;
+        ::VariantInit(&focus);
+        const HRESULT hr = acc->get_accFocus(&focus);
+        acc->Release();
+        if (hr != S_OK || focus.vt != VT_I4) return Ok(L"none");
+        for (const AccItem& item : items)
+            if (item.id == focus.lVal) return Ok(AccLine(item));
+        return Err(L"focus on an unknown child " + Num(focus.lVal));
+    }
+    if (cmd == L"events-start") return StartEvents();
+    if (cmd == L"events-take") return TakeEvents();
+    if (cmd == L"events-stop") return StopEvents();
     if (cmd == L"sleep" && need(1)) {
         ::Sleep(TimeoutArg(args, 1, 0));
         return Ok();
@@ -699,6 +965,7 @@ int RunStdin() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     std::vector<std::wstring> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == L"--help" || args[0] == L"-h") {
         const std::string usage = ToUtf8(kUsage);
@@ -707,7 +974,11 @@ int wmain(int argc, wchar_t** argv) {
                     nullptr);
         return args.empty() ? 2 : 0;
     }
-    if (args[0] == L"--stdin") return RunStdin();
+    if (args[0] == L"--stdin") {
+        const int rc = RunStdin();
+        StopEvents();
+        return rc;
+    }
     Result r = Run(args);
     Answer(r);
     return r.ok ? 0 : 1;

@@ -1,0 +1,314 @@
+#include "AccessibleWindow.h"
+#include "ControlUI.h"
+#include "OptionUI.h"
+#include "PaintManagerUI.h"
+#include "SystemLibrary.h"
+#include <string>
+#include <vector>
+
+namespace {
+// oleaut32 and oleacc come from the system folder at run time, like the toolkit's other
+// libraries, so the program's import table stays the same.
+BSTR AllocText(const std::wstring& text) {
+    using Alloc = BSTR(WINAPI*)(const OLECHAR*, UINT);
+    static const Alloc alloc = GetSystemProc<Alloc>(L"oleaut32.dll", "SysAllocStringLen");
+    return alloc ? alloc(text.c_str(), static_cast<UINT>(text.size())) : nullptr;
+}
+
+HRESULT ReturnText(const std::wstring& text, BSTR* out) {
+    if (!out) return E_INVALIDARG;
+    *out = nullptr;
+    if (text.empty()) return S_FALSE;
+    *out = AllocText(text);
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+void SetChildVariant(VARIANT* v, LONG id) {
+    v->vt = VT_I4;
+    v->lVal = id;
+}
+
+const HRESULT kDisconnected = RPC_E_DISCONNECTED;
+}  // namespace
+
+DWORD AccessibleStateOf(const CControlUI* control, bool focused) {
+    DWORD state = 0;
+    if (!control->IsVisibleInTree()) state |= STATE_SYSTEM_INVISIBLE;
+    if (!control->IsEnabled()) state |= STATE_SYSTEM_UNAVAILABLE;
+    if (control->IsFocusable() && control->IsEnabled()) state |= STATE_SYSTEM_FOCUSABLE;
+    if (focused) state |= STATE_SYSTEM_FOCUSED;
+    if (auto* option = dynamic_cast<const COptionUI*>(control); option && option->IsSelected())
+        state |= STATE_SYSTEM_CHECKED;
+    if (!control->IsFocusable() && control->GetAccessibleRole() != ROLE_SYSTEM_PROGRESSBAR)
+        state |= STATE_SYSTEM_READONLY;
+    return state;
+}
+
+CAccessibleWindow::CAccessibleWindow(CPaintManagerUI* pManager) : m_pManager(pManager) {}
+
+HRESULT CAccessibleWindow::QueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid == __uuidof(IUnknown) || riid == __uuidof(IDispatch) || riid == __uuidof(IAccessible)) {
+        *ppv = static_cast<IAccessible*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return E_NOINTERFACE;
+}
+
+ULONG CAccessibleWindow::AddRef() { return static_cast<ULONG>(::InterlockedIncrement(&m_cRef)); }
+
+ULONG CAccessibleWindow::Release() {
+    const LONG left = ::InterlockedDecrement(&m_cRef);
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+}
+
+HRESULT CAccessibleWindow::GetTypeInfoCount(UINT* pctinfo) {
+    if (pctinfo) *pctinfo = 0;
+    return S_OK;
+}
+HRESULT CAccessibleWindow::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) {
+    if (ppTInfo) *ppTInfo = nullptr;
+    return E_NOTIMPL;
+}
+HRESULT CAccessibleWindow::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
+HRESULT CAccessibleWindow::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
+    return E_NOTIMPL;
+}
+
+HWND CAccessibleWindow::Window() const { return m_pManager ? m_pManager->GetPaintWindow() : nullptr; }
+
+HRESULT CAccessibleWindow::Resolve(const VARIANT& varChild, CControlUI*& control) const {
+    control = nullptr;
+    if (!m_pManager || !::IsWindow(Window())) return kDisconnected;
+    if (varChild.vt != VT_I4) return E_INVALIDARG;
+    if (varChild.lVal == CHILDID_SELF) return S_OK;
+    const std::vector<CControlUI*> all = m_pManager->GetAccessibleControls();
+    if (varChild.lVal < 1 || static_cast<size_t>(varChild.lVal) > all.size()) return E_INVALIDARG;
+    control = all[static_cast<size_t>(varChild.lVal) - 1];
+    return S_OK;
+}
+
+HRESULT CAccessibleWindow::ResolveInto(const VARIANT& varChild, VARIANT* out, CControlUI*& control) const {
+    control = nullptr;
+    if (!out) return E_INVALIDARG;
+    out->vt = VT_EMPTY;
+    return Resolve(varChild, control);
+}
+
+HRESULT CAccessibleWindow::get_accParent(IDispatch** ppdispParent) {
+    if (!ppdispParent) return E_INVALIDARG;
+    *ppdispParent = nullptr;
+    if (!m_pManager) return kDisconnected;
+    using FromWindow = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
+    static const FromWindow fromWindow = GetSystemProc<FromWindow>(L"oleacc.dll", "AccessibleObjectFromWindow");
+    if (!fromWindow) return S_FALSE;
+    // The system's object of the window frame holds the client area.
+    return fromWindow(Window(), static_cast<DWORD>(OBJID_WINDOW), __uuidof(IDispatch),
+                      reinterpret_cast<void**>(ppdispParent));
+}
+
+HRESULT CAccessibleWindow::get_accChildCount(long* pcountChildren) {
+    if (!pcountChildren) return E_INVALIDARG;
+    *pcountChildren = 0;
+    if (!m_pManager) return kDisconnected;
+    *pcountChildren = static_cast<long>(m_pManager->GetAccessibleControls().size());
+    return S_OK;
+}
+
+HRESULT CAccessibleWindow::get_accChild(VARIANT varChild, IDispatch** ppdispChild) {
+    if (!ppdispChild) return E_INVALIDARG;
+    *ppdispChild = nullptr;
+    CControlUI* control = nullptr;
+    HRESULT hr = Resolve(varChild, control);
+    if (FAILED(hr)) return hr;
+    if (!control) {
+        AddRef();
+        *ppdispChild = this;
+        return S_OK;
+    }
+    return S_FALSE;  // a simple element: the reader asks this object about it by its id
+}
+
+HRESULT CAccessibleWindow::get_accName(VARIANT varChild, BSTR* pszName) {
+    CControlUI* control = nullptr;
+    HRESULT hr = Resolve(varChild, control);
+    if (FAILED(hr)) return hr;
+    if (control) return ReturnText(control->GetAccessibleName(), pszName);
+    std::wstring name = m_pManager->GetAccessibleWindowName();
+    if (name.empty()) {
+        wchar_t title[512] = {};
+        ::GetWindowTextW(Window(), title, 512);
+        name = title;
+    }
+    return ReturnText(name, pszName);
+}
+
+HRESULT CAccessibleWindow::get_accValue(VARIANT varChild, BSTR* pszValue) {
+    CControlUI* control = nullptr;
+    HRESULT hr = Resolve(varChild, control);
+    if (FAILED(hr)) return hr;
+    return ReturnText(control ? control->GetAccessibleValue() : std::wstring(), pszValue);
+}
+
+HRESULT CAccessibleWindow::get_accDescription(VARIANT varChild, BSTR* pszDescription) {
+    CControlUI* control = nullptr;
+    HRESULT hr = Resolve(varChild, control);
+    if (FAILED(hr)) return hr;
+    // A tooltip that says more than the name (浏览: 选择安装位置) is the description.
+    std::wstring text;
+    if (control && control->GetToolTip() != control->GetAccessibleName()) text = control->GetToolTip();
+    return ReturnText(text, pszDescription);
+}
+
+HRESULT CAccessibleWindow::get_accRole(VARIANT varChild, VARIANT* pvarRole) {
+    CControlUI* control = nullptr;
+    HRESULT hr = ResolveInto(varChild, pvarRole, control);
+    if (FAILED(hr)) return hr;
+    DWORD role = control ? control->GetAccessibleRole() : m_pManager->GetAccessibleWindowRole();
+    if (!control && role == 0) role = ROLE_SYSTEM_CLIENT;
+    SetChildVariant(pvarRole, static_cast<LONG>(role));
+    return S_OK;
+}
+
+HRESULT CAccessibleWindow::get_accState(VARIANT varChild, VARIANT* pvarState) {
+    CControlUI* control = nullptr;
+    HRESULT hr = ResolveInto(varChild, pvarState, control);
+    if (FAILED(hr)) return hr;
+    const HWND focus = ::GetFocus();
+    const bool windowHasFocus = focus && (focus == Window() || ::IsChild(Window(), focus));
+    DWORD state = 0;
+    if (control) {
+        state = AccessibleStateOf(control, m_pManager->GetFocus() == control);
+    } else {
+        state = STATE_SYSTEM_FOCUSABLE;
+        if (!::IsWindowVisible(Window())) state |= STATE_SYSTEM_INVISIBLE;
+        if (!::IsWindowEnabled(Window())) state |= STATE_SYSTEM_UNAVAILABLE;
+        if (windowHasFocus && !m_pManager->GetFocus()) state |= STATE_SYSTEM_FOCUSED;
+    }
+    SetChildVariant(pvarState, static_cast<LONG>(state));
+    return S_OK;
+}
+
+HRESULT CAccessibleWindow::get_accHelp(VARIANT, BSTR* pszHelp) { return ReturnText(std::wstring(), pszHelp); }
+
+HRESULT CAccessibleWindow::get_accHelpTopic(BSTR* pszHelpFile, VARIANT, long* pidTopic) {
+    if (pszHelpFile) *pszHelpFile = nullptr;
+    if (pidTopic) *pidTopic = 0;
+    return S_FALSE;
+}
+
+HRESULT CAccessibleWindow::get_accKeyboardShortcut(VARIANT, BSTR* pszKeyboardShortcut) {
+    return ReturnText(std::wstring(), pszKeyboardShortcut);
+}
+
+HRESULT CAccessibleWindow::get_accFocus(VARIANT* pvarChild) {
+    if (!pvarChild) return E_INVALIDARG;
+    pvarChild->vt = VT_EMPTY;
+    if (!m_pManager) return kDisconnected;
+    const HWND focus = ::GetFocus();
+    if (!focus || (focus != Window() && !::IsChild(Window(), focus))) return S_FALSE;
+    const LONG id = m_pManager->GetAccessibleChildId(m_pManager->GetFocus());
+    SetChildVariant(pvarChild, id > 0 ? id : CHILDID_SELF);
+    return S_OK;
+}
+
+HRESULT CAccessibleWindow::get_accSelection(VARIANT* pvarChildren) {
+    if (!pvarChildren) return E_INVALIDARG;
+    pvarChildren->vt = VT_EMPTY;
+    return m_pManager ? S_FALSE : kDisconnected;
+}
+
+HRESULT CAccessibleWindow::get_accDefaultAction(VARIANT varChild, BSTR* pszDefaultAction) {
+    CControlUI* control = nullptr;
+    HRESULT hr = Resolve(varChild, control);
+    if (FAILED(hr)) return hr;
+    std::wstring action;
+    if (control && control->IsFocusable()) {
+        const DWORD role = control->GetAccessibleRole();
+        if (role == ROLE_SYSTEM_PUSHBUTTON) action = L"按下";
+        else if (auto* option = dynamic_cast<COptionUI*>(control))
+            action = option->IsSelected() ? L"取消选中" : L"选中";
+    }
+    return ReturnText(action, pszDefaultAction);
+}
+
+HRESULT CAccessibleWindow::accSelect(long flagsSelect, VARIANT varChild) {
+    CControlUI* control = nullptr;
+    HRESULT hr = Resolve(varChild, control);
+    if (FAILED(hr)) return hr;
+    if (flagsSelect != SELFLAG_TAKEFOCUS || !control) return E_INVALIDARG;
+    if (!control->IsFocusable() || !control->IsEnabled() || !control->IsVisibleInTree()) return S_FALSE;
+    m_pManager->SetFocus(control);
+    return S_OK;
+}
+
+HRESULT CAccessibleWindow::accLocation(long* pxLeft, long* pyTop, long* pcxWidth, long* pcyHeight,
+                                       VARIANT varChild) {
+    if (!pxLeft || !pyTop || !pcxWidth || !pcyHeight) return E_INVALIDARG;
+    *pxLeft = *pyTop = *pcxWidth = *pcyHeight = 0;
+    CControlUI* control = nullptr;
+    HRESULT hr = Resolve(varChild, control);
+    if (FAILED(hr)) return hr;
+    RECT rc = {};
+    if (control) rc = control->GetPos();
+    else ::GetClientRect(Window(), &rc);
+    POINT tl = {rc.left, rc.top};
+    ::ClientToScreen(Window(), &tl);
+    *pxLeft = tl.x;
+    *pyTop = tl.y;
+    *pcxWidth = rc.right - rc.left;
+    *pcyHeight = rc.bottom - rc.top;
+    return S_OK;
+}
+
+HRESULT CAccessibleWindow::accNavigate(long navDir, VARIANT varStart, VARIANT* pvarEndUpAt) {
+    CControlUI* control = nullptr;
+    HRESULT hr = ResolveInto(varStart, pvarEndUpAt, control);
+    if (FAILED(hr)) return hr;
+    const LONG count = static_cast<LONG>(m_pManager->GetAccessibleControls().size());
+    LONG target = 0;
+    if (!control) {
+        if (navDir == NAVDIR_FIRSTCHILD) target = 1;
+        else if (navDir == NAVDIR_LASTCHILD) target = count;
+    } else {
+        const LONG id = varStart.lVal;
+        if (navDir == NAVDIR_NEXT) target = id + 1;
+        else if (navDir == NAVDIR_PREVIOUS) target = id - 1;
+    }
+    if (target < 1 || target > count) return S_FALSE;
+    SetChildVariant(pvarEndUpAt, target);
+    return S_OK;
+}
+
+HRESULT CAccessibleWindow::accHitTest(long xLeft, long yTop, VARIANT* pvarChild) {
+    if (!pvarChild) return E_INVALIDARG;
+    pvarChild->vt = VT_EMPTY;
+    if (!m_pManager) return kDisconnected;
+    POINT pt = {xLeft, yTop};
+    ::ScreenToClient(Window(), &pt);
+    RECT client = {};
+    ::GetClientRect(Window(), &client);
+    if (!::PtInRect(&client, pt)) return S_FALSE;
+    // The hit control itself, or the nearest of its ancestors that readers know.
+    LONG id = 0;
+    for (CControlUI* c = m_pManager->FindControl(pt); c && id == 0; c = c->GetParent())
+        id = m_pManager->GetAccessibleChildId(c);
+    SetChildVariant(pvarChild, id > 0 ? id : CHILDID_SELF);
+    return S_OK;
+}
+
+HRESULT CAccessibleWindow::accDoDefaultAction(VARIANT varChild) {
+    CControlUI* control = nullptr;
+    HRESULT hr = Resolve(varChild, control);
+    if (FAILED(hr)) return hr;
+    if (!control || !control->IsFocusable() || control->GetAccessibleRole() == ROLE_SYSTEM_TEXT)
+        return DISP_E_MEMBERNOTFOUND;
+    // Pressed after the reader's call has returned: a press may open a modal box.
+    return m_pManager->PostAccessibleAction(varChild.lVal) ? S_OK : E_FAIL;
+}
+
+HRESULT CAccessibleWindow::put_accName(VARIANT, BSTR) { return E_NOTIMPL; }
+HRESULT CAccessibleWindow::put_accValue(VARIANT, BSTR) { return E_NOTIMPL; }
