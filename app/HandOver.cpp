@@ -2,9 +2,7 @@
 
 #include "install/ProductNames.h"
 
-HWND FindRunningInstallerWindow() {
-    return ::FindWindowW(kMainWindowClass, kMainWindowTitle);
-}
+HWND FindRunningInstallerWindow() { return ::FindWindowW(kMainWindowClass, kMainWindowTitle); }
 
 void BringInstallerWindowToFront(HWND window) {
     ::ShowWindow(window, SW_RESTORE);

@@ -17,8 +17,7 @@ bool RunMainWindow(HINSTANCE hInstance, CComInitialization& com, CTeardownWatchd
         return false;
     }
     std::unique_ptr<CMainWnd> window(new CMainWnd(hInstance));
-    window->Create(nullptr, kWindowTitle, WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
-                   0, 0, 0);
+    window->Create(nullptr, kWindowTitle, WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
     window->CenterWindow();
     window->ShowModal();
 

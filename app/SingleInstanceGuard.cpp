@@ -8,10 +8,6 @@ CSingleInstanceGuard::CSingleInstanceGuard(const char* name)
 
 CSingleInstanceGuard::~CSingleInstanceGuard() = default;
 
-bool CSingleInstanceGuard::AlreadyExists() const {
-    return m_dwLastError == ERROR_ALREADY_EXISTS;
-}
+bool CSingleInstanceGuard::AlreadyExists() const { return m_dwLastError == ERROR_ALREADY_EXISTS; }
 
-void CSingleInstanceGuard::Close() {
-    m_semaphore.Close();
-}
+void CSingleInstanceGuard::Close() { m_semaphore.Close(); }

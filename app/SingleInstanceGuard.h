@@ -25,4 +25,3 @@ private:
     DWORD m_dwLastError;
     CKernelHandle m_semaphore;
 };
-

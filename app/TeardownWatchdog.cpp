@@ -6,9 +6,7 @@ CTeardownWatchdog::CTeardownWatchdog()
       m_dwTimeoutMs(0),
       m_uExitCode(0) {}
 
-CTeardownWatchdog::~CTeardownWatchdog() {
-    Disarm();
-}
+CTeardownWatchdog::~CTeardownWatchdog() { Disarm(); }
 
 bool CTeardownWatchdog::Arm(DWORD timeoutMs, UINT exitCode) {
     if (m_thread || !m_ready || !m_disarm) return false;

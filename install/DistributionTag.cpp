@@ -9,14 +9,10 @@
 static_assert(sizeof(long) == 4, "long must be 32 bits wide");
 
 namespace {
-long ReadNumber(const std::wstring& text)
-{
-    return std::wcstol(text.c_str(), nullptr, 10);
-}
+long ReadNumber(const std::wstring& text) { return std::wcstol(text.c_str(), nullptr, 10); }
 }  // namespace
 
-DistributionNumbers ParseDistributionTag(const std::wstring& path)
-{
+DistributionNumbers ParseDistributionTag(const std::wstring& path) {
     DistributionNumbers numbers = {1, 1};
     const std::wstring::size_type open = path.find(L'[');
     if (open == std::wstring::npos) return numbers;
@@ -31,8 +27,7 @@ DistributionNumbers ParseDistributionTag(const std::wstring& path)
     return numbers;
 }
 
-std::wstring GetInstallerFilePath()
-{
+std::wstring GetInstallerFilePath() {
     // At most 510 characters: a longer path is cut there, like any fixed buffer would.
     wchar_t path[511] = {};
     const DWORD length = ::GetModuleFileNameW(nullptr, path, 511);

@@ -5,9 +5,7 @@
 #include "install/LogRecordTags.h"
 #include "support/LogFile.h"
 
-
-std::wstring GetInstallFailureText(long code, long detail)
-{
+std::wstring GetInstallFailureText(long code, long detail) {
     switch (code) {
     case INSTALL_ERR_NO_PATH:
         return L"没有选择安装路径！";
@@ -28,19 +26,13 @@ std::wstring GetInstallFailureText(long code, long detail)
     }
 }
 
-void LogInstallFailure(long code, long detail)
-{
+void LogInstallFailure(long code, long detail) {
     g_LogFile.WriteLog(kWindowLogSource, kLogLineInstallFailed, L"安装失败wParam=%ld,lParam=%ld", code,
                        detail);
 }
 
-void PostInstallDone(HWND window)
-{
-    ::PostMessageW(window, WM_INSTALL_DONE, 0, 0);
-}
+void PostInstallDone(HWND window) { ::PostMessageW(window, WM_INSTALL_DONE, 0, 0); }
 
-void PostInstallFailed(HWND window, long code, long detail)
-{
-    ::PostMessageW(window, WM_INSTALL_FAILED, static_cast<WPARAM>(code),
-                   static_cast<LPARAM>(detail));
+void PostInstallFailed(HWND window, long code, long detail) {
+    ::PostMessageW(window, WM_INSTALL_FAILED, static_cast<WPARAM>(code), static_cast<LPARAM>(detail));
 }

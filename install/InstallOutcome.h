@@ -13,14 +13,14 @@ constexpr UINT WM_INSTALL_FAILED = WM_USER + 1001;  // wParam failure code, lPar
 static_assert(WM_INSTALL_DONE == 2024 && WM_INSTALL_FAILED == 2025, "message numbers are fixed");
 
 // Failure codes carried in WM_INSTALL_FAILED's wParam.
-constexpr long INSTALL_ERR_NO_PATH = 1;          // the install folder text is empty
-constexpr long INSTALL_ERR_NO_RESOURCE = 2;      // no "ZIPINSTALL" 109 resource in the module
-constexpr long INSTALL_ERR_LOAD_RESOURCE = 3;    // the resource exists but cannot be loaded
-constexpr long INSTALL_ERR_RESOURCE_SIZE = 4;    // the resource is empty
-constexpr long INSTALL_ERR_UNZIP = 5;            // extraction failed; lParam = its error number
-constexpr long INSTALL_ERR_NO_WORKER = 6;        // no worker thread could be started; lParam =
-                                                 // the system's error code (an unknown failure
-                                                 // to the user)
+constexpr long INSTALL_ERR_NO_PATH = 1;        // the install folder text is empty
+constexpr long INSTALL_ERR_NO_RESOURCE = 2;    // no "ZIPINSTALL" 109 resource in the module
+constexpr long INSTALL_ERR_LOAD_RESOURCE = 3;  // the resource exists but cannot be loaded
+constexpr long INSTALL_ERR_RESOURCE_SIZE = 4;  // the resource is empty
+constexpr long INSTALL_ERR_UNZIP = 5;          // extraction failed; lParam = its error number
+constexpr long INSTALL_ERR_NO_WORKER = 6;      // no worker thread could be started; lParam =
+                                               // the system's error code (an unknown failure
+                                               // to the user)
 
 // The text the window shows for a failure: one per code, code 5 followed directly by
 // "err=<detail>", "未知错误！" for any other code.

@@ -30,8 +30,7 @@ public:
     CPayloadCopy(const CPayloadCopy&) = delete;
     CPayloadCopy& operator=(const CPayloadCopy&) = delete;
 
-    bool Assign(const void* source, DWORD size)
-    {
+    bool Assign(const void* source, DWORD size) {
         Release();
         m_pData = ::VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
         if (!m_pData) return false;
@@ -39,8 +38,7 @@ public:
         m_nSize = size;
         return true;
     }
-    void Release()
-    {
+    void Release() {
         if (m_pData) ::VirtualFree(m_pData, 0, MEM_RELEASE);
         m_pData = nullptr;
         m_nSize = 0;
@@ -55,8 +53,7 @@ private:
 
 }  // namespace
 
-void InstallThreadProc(void* /*param*/)
-{
+void InstallThreadProc(void* /*param*/) {
     IInstallHost* host = g_pMainWnd;
     // The window starts runs only while it exists; without it there is nobody to tell.
     if (!host) return;

@@ -23,8 +23,7 @@ const int kShellPathChars = 1024;
 class CShellItemList {
 public:
     explicit CShellItemList(IMalloc* allocator) : m_pMalloc(allocator), m_pidl(nullptr) {}
-    ~CShellItemList()
-    {
+    ~CShellItemList() {
         if (m_pidl) m_pMalloc->Free(m_pidl);
     }
     CShellItemList(const CShellItemList&) = delete;
@@ -38,24 +37,21 @@ private:
     LPITEMIDLIST m_pidl;
 };
 
-void WriteTextValue(const wchar_t* name, const std::wstring& text)
-{
+void WriteTextValue(const wchar_t* name, const std::wstring& text) {
     // The byte count includes the terminating zero, so readers get a terminated string.
     const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
     WriteRegValue(HKEY_LOCAL_MACHINE, kUninstallKeyPath, name, REG_SZ,
                   reinterpret_cast<const BYTE*>(text.c_str()), bytes);
 }
 
-void WriteNumberValue(const wchar_t* name, DWORD number)
-{
+void WriteNumberValue(const wchar_t* name, DWORD number) {
     WriteRegValue(HKEY_LOCAL_MACHINE, kUninstallKeyPath, name, REG_DWORD,
                   reinterpret_cast<const BYTE*>(&number), sizeof number);
 }
 
 }  // namespace
 
-bool CreateShortcut(const std::wstring& target, const std::wstring& linkPath)
-{
+bool CreateShortcut(const std::wstring& target, const std::wstring& linkPath) {
     // The thread stays in its apartment afterwards; a second call finds it already there.
     ::CoInitialize(nullptr);
 
@@ -73,14 +69,12 @@ bool CreateShortcut(const std::wstring& target, const std::wstring& linkPath)
     return true;
 }
 
-std::wstring GetDesktopFolder()
-{
+std::wstring GetDesktopFolder() {
     CComPtr<IMalloc> allocator;
     if (FAILED(::SHGetMalloc(allocator.Put())) || !allocator) return std::wstring();
 
     CShellItemList desktop(allocator.Get());
-    if (FAILED(::SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, desktop.Put())) ||
-        !desktop.Get()) {
+    if (FAILED(::SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, desktop.Put())) || !desktop.Get()) {
         return std::wstring();
     }
     wchar_t path[kShellPathChars] = {};
@@ -89,8 +83,7 @@ std::wstring GetDesktopFolder()
     return path;
 }
 
-bool GetStartMenuFolder(std::wstring& folder)
-{
+bool GetStartMenuFolder(std::wstring& folder) {
     wchar_t path[kShellPathChars] = {};
     if (!::SHGetSpecialFolderPathW(nullptr, path, CSIDL_STARTMENU, FALSE)) return false;
     path[kShellPathChars - 1] = L'\0';
@@ -98,32 +91,22 @@ bool GetStartMenuFolder(std::wstring& folder)
     return true;
 }
 
-SpecialFolderLookup SetSpecialFolderLookup(const SpecialFolderLookup& lookup)
-{
+SpecialFolderLookup SetSpecialFolderLookup(const SpecialFolderLookup& lookup) {
     const SpecialFolderLookup previous = g_lookup;
     g_lookup.desktopFolder = lookup.desktopFolder ? lookup.desktopFolder : kRealLookup.desktopFolder;
-    g_lookup.startMenuFolder =
-        lookup.startMenuFolder ? lookup.startMenuFolder : kRealLookup.startMenuFolder;
+    g_lookup.startMenuFolder = lookup.startMenuFolder ? lookup.startMenuFolder : kRealLookup.startMenuFolder;
     return previous;
 }
 
-std::wstring LookupDesktopFolder()
-{
-    return g_lookup.desktopFolder();
-}
+std::wstring LookupDesktopFolder() { return g_lookup.desktopFolder(); }
 
-bool LookupStartMenuFolder(std::wstring& folder)
-{
-    return g_lookup.startMenuFolder(folder);
-}
+bool LookupStartMenuFolder(std::wstring& folder) { return g_lookup.startMenuFolder(folder); }
 
-void WriteChannelSettings(const std::wstring& folder)
-{
+void WriteChannelSettings(const std::wstring& folder) {
     WriteChannelSettings(folder, ParseDistributionTag(GetInstallerFilePath()));
 }
 
-void WriteChannelSettings(const std::wstring& folder, const DistributionNumbers& numbers)
-{
+void WriteChannelSettings(const std::wstring& folder, const DistributionNumbers& numbers) {
     const std::wstring file = folder + L"\\" + kSettingsFileName;
     wchar_t agent[32] = {};
     wchar_t channel[32] = {};
@@ -133,8 +116,7 @@ void WriteChannelSettings(const std::wstring& folder, const DistributionNumbers&
     ::WritePrivateProfileStringW(kSettingsSection, kSettingsChannelKey, channel, file.c_str());
 }
 
-bool CreateStartMenuShortcuts(const std::wstring& program, const std::wstring& uninstaller)
-{
+bool CreateStartMenuShortcuts(const std::wstring& program, const std::wstring& uninstaller) {
     std::wstring startMenu;
     if (!LookupStartMenuFolder(startMenu)) return false;
     const std::wstring folder = startMenu + L"\\" + kStartMenuFolderName;
@@ -149,8 +131,7 @@ bool CreateStartMenuShortcuts(const std::wstring& program, const std::wstring& u
 }
 
 void WriteUninstallEntry(const std::wstring& folder, const std::wstring& program,
-                         const std::wstring& desktopLink)
-{
+                         const std::wstring& desktopLink) {
     WriteTextValue(L"DisplayName", kUninstallDisplayName);
     WriteTextValue(L"UninstallString", UninstallCommandFor(folder + L"\\" + kUninstallerExeName));
     WriteTextValue(L"DisplayIcon", program);
@@ -158,8 +139,7 @@ void WriteUninstallEntry(const std::wstring& folder, const std::wstring& program
 }
 
 void WriteUninstallDetails(const std::wstring& folder, const ProductVersionInfo& product,
-                           ULONGLONG unpackedBytes)
-{
+                           ULONGLONG unpackedBytes) {
     if (!product.productVersion.empty()) WriteTextValue(L"DisplayVersion", product.productVersion);
     if (!product.companyName.empty()) WriteTextValue(L"Publisher", product.companyName);
     WriteTextValue(L"InstallLocation", folder);
@@ -167,6 +147,5 @@ void WriteUninstallDetails(const std::wstring& folder, const ProductVersionInfo&
     WriteNumberValue(L"EstimatedSize", kib > MAXDWORD ? MAXDWORD : static_cast<DWORD>(kib));
     WriteNumberValue(L"NoModify", 1);
     WriteNumberValue(L"NoRepair", 1);
-    WriteTextValue(L"QuietUninstallString",
-                   L"\"" + folder + L"\\" + kUninstallerExeName + L"\" /SILENT");
+    WriteTextValue(L"QuietUninstallString", L"\"" + folder + L"\\" + kUninstallerExeName + L"\" /SILENT");
 }

@@ -9,13 +9,13 @@
 
 // Error numbers of the extraction; the user sees them in decimal behind "err=". Past the first
 // two, they are the reader's own result codes, passed on unchanged.
-const long UNZIP_ERR_NO_DATA = 2;                // no archive bytes (null pointer or size 0)
-const long UNZIP_ERR_OPEN = 3;                   // the archive cannot be opened
-const long UNZIP_ERR_CREATE_FILE = ZR_NOFILE;    // 512: an item's target file cannot be created
-const long UNZIP_ERR_WRITE = ZR_WRITE;           // 1024: writing an item's data failed
-const long UNZIP_ERR_PASSWORD = ZR_PASSWORD;     // 4096: an encrypted item's password check failed
-const long UNZIP_ERR_ARGS = ZR_ARGS;             // 65536: an item index outside the archive
-const long UNZIP_ERR_DATA = ZR_DATA;             // 83886080: an item's data cannot be read or decompressed
+const long UNZIP_ERR_NO_DATA = 2;              // no archive bytes (null pointer or size 0)
+const long UNZIP_ERR_OPEN = 3;                 // the archive cannot be opened
+const long UNZIP_ERR_CREATE_FILE = ZR_NOFILE;  // 512: an item's target file cannot be created
+const long UNZIP_ERR_WRITE = ZR_WRITE;         // 1024: writing an item's data failed
+const long UNZIP_ERR_PASSWORD = ZR_PASSWORD;   // 4096: an encrypted item's password check failed
+const long UNZIP_ERR_ARGS = ZR_ARGS;           // 65536: an item index outside the archive
+const long UNZIP_ERR_DATA = ZR_DATA;           // 83886080: an item's data cannot be read or decompressed
 
 class CUnzipPackage {
 public:

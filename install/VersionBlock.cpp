@@ -8,20 +8,11 @@ namespace {
 
 const uint32_t kFixedInfoSignature = 0xFEEF04BD;
 
-size_t AlignUp4(size_t offset)
-{
-    return (offset + 3) & ~static_cast<size_t>(3);
-}
+size_t AlignUp4(size_t offset) { return (offset + 3) & ~static_cast<size_t>(3); }
 
-uint16_t Read16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-uint32_t Read32(const uint8_t* p)
-{
-    return Read16(p) | (static_cast<uint32_t>(Read16(p + 2)) << 16);
-}
+uint32_t Read32(const uint8_t* p) { return Read16(p) | (static_cast<uint32_t>(Read16(p + 2)) << 16); }
 
 // One node of the block: length, value length, type, a zero-terminated key, then the value and
 // the children, each starting on a 4-byte boundary. Offsets are from the block's start, and
@@ -36,8 +27,7 @@ struct Node {
     size_t children = 0;
 };
 
-bool ReadNode(const uint8_t* block, size_t begin, size_t limit, Node& node)
-{
+bool ReadNode(const uint8_t* block, size_t begin, size_t limit, Node& node) {
     if (begin + 6 > limit) return false;
     const size_t length = Read16(block + begin);
     if (length < 6 || begin + length > limit) return false;
@@ -64,8 +54,7 @@ bool ReadNode(const uint8_t* block, size_t begin, size_t limit, Node& node)
 
 // Calls visit(child) for each child of parent until it returns true; true when one did.
 template <typename Visit>
-bool ForEachChild(const uint8_t* block, const Node& parent, Visit visit)
-{
+bool ForEachChild(const uint8_t* block, const Node& parent, Visit visit) {
     Node child;
     for (size_t at = parent.children; at < parent.end; at = AlignUp4(child.end)) {
         if (!ReadNode(block, at, parent.end, child)) return false;
@@ -74,8 +63,7 @@ bool ForEachChild(const uint8_t* block, const Node& parent, Visit visit)
     return false;
 }
 
-std::wstring TextValue(const uint8_t* block, const Node& node)
-{
+std::wstring TextValue(const uint8_t* block, const Node& node) {
     std::wstring text;
     for (size_t at = node.value; at + 2 <= node.value + node.valueBytes; at += 2) {
         const wchar_t c = static_cast<wchar_t>(Read16(block + at));
@@ -87,8 +75,7 @@ std::wstring TextValue(const uint8_t* block, const Node& node)
 
 }  // namespace
 
-bool ParseVersionBlock(const void* data, size_t size, ProductVersionInfo& info)
-{
+bool ParseVersionBlock(const void* data, size_t size, ProductVersionInfo& info) {
     if (!data) return false;
     const uint8_t* block = static_cast<const uint8_t*>(data);
     Node root;
@@ -118,8 +105,7 @@ bool ParseVersionBlock(const void* data, size_t size, ProductVersionInfo& info)
     return true;
 }
 
-bool ReadVersionBlock(HMODULE module, ProductVersionInfo& info)
-{
+bool ReadVersionBlock(HMODULE module, ProductVersionInfo& info) {
     const HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(1), RT_VERSION);
     if (!resource) return false;
     const HGLOBAL loaded = ::LoadResource(module, resource);

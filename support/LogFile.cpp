@@ -41,8 +41,8 @@ void WriteUnits(FILE* stream, const wchar_t* text, size_t count) {
 // Formats into buffer when it fits, otherwise into spill sized exactly; returns the text and
 // its length, or null when the format cannot be expanded at all.
 template <typename... Args>
-const wchar_t* FormatFitting(wchar_t* buffer, size_t capacity, std::vector<wchar_t>& spill,
-                             size_t& length, const wchar_t* format, Args... args) {
+const wchar_t* FormatFitting(wchar_t* buffer, size_t capacity, std::vector<wchar_t>& spill, size_t& length,
+                             const wchar_t* format, Args... args) {
     int n = _snwprintf(buffer, capacity, format, args...);
     if (n >= 0 && static_cast<size_t>(n) < capacity) {
         length = static_cast<size_t>(n);
@@ -125,10 +125,9 @@ void CWriteLogFile::WriteHead(FILE* stream, const SYSTEMTIME& now, const char* f
     wchar_t buffer[kHeadChars];
     std::vector<wchar_t> spill;
     size_t length = 0;
-    const wchar_t* head = FormatFitting(buffer, kHeadChars, spill, length, kHeadFormat,
-                                        int(now.wYear), int(now.wMonth), int(now.wDay),
-                                        int(now.wHour), int(now.wMinute), int(now.wSecond),
-                                        file ? file : "", line);
+    const wchar_t* head = FormatFitting(buffer, kHeadChars, spill, length, kHeadFormat, int(now.wYear),
+                                        int(now.wMonth), int(now.wDay), int(now.wHour), int(now.wMinute),
+                                        int(now.wSecond), file ? file : "", line);
     if (head) WriteUnits(stream, head, length);
 }
 
@@ -169,10 +168,10 @@ void CWriteLogFile::WriteLog(const char* file, const int& line, const wchar_t* f
         wchar_t buffer[kMessageChars + kHeadChars];
         std::vector<wchar_t> spill;
         size_t length = 0;
-        const wchar_t* record = FormatFitting(
-            buffer, kMessageChars + kHeadChars, spill, length, kRecordFormat, int(now.wYear),
-            int(now.wMonth), int(now.wDay), int(now.wHour), int(now.wMinute), int(now.wSecond),
-            file ? file : "", line, static_cast<const wchar_t*>(message));
+        const wchar_t* record =
+            FormatFitting(buffer, kMessageChars + kHeadChars, spill, length, kRecordFormat, int(now.wYear),
+                          int(now.wMonth), int(now.wDay), int(now.wHour), int(now.wMinute), int(now.wSecond),
+                          file ? file : "", line, static_cast<const wchar_t*>(message));
         if (record) WriteUnits(stream, record, length);
     });
 }

@@ -40,7 +40,8 @@ private:
     static void WriteHead(FILE* stream, const SYSTEMTIME& now, const char* file, int line);
     // Takes the writers' lock, opens the file and hands the stream and the local time to
     // `write`; every failure is swallowed and the lock is always given back.
-    template <class Write> void WriteRecord(Write write);
+    template <class Write>
+    void WriteRecord(Write write);
 
     CKernelHandleOrInvalid m_hEvent;  // INVALID_HANDLE_VALUE once closed, null if never made
     std::wstring m_strLogPath;

@@ -19,24 +19,24 @@ std::wstring::size_type LastSeparator(const std::wstring& path) { return path.fi
 
 void ConvertRegData(const std::vector<wchar_t>& buffer, DWORD bytes, DWORD type, std::wstring& value) {
     switch (type) {
-        case REG_SZ:
-            value = buffer.data();
-            break;
-        case REG_DWORD:
-        case REG_BINARY: {
-            long number = 0;
-            memcpy(&number, buffer.data(), sizeof(INT32));
-            wchar_t text[32] = {};
-            _snwprintf(text, 31, L"%ld", number);
-            value = text;
-            break;
-        }
-        case REG_MULTI_SZ:
-            value.assign(buffer.data(), bytes / sizeof(wchar_t));
-            break;
-        default:
-            value.clear();
-            break;
+    case REG_SZ:
+        value = buffer.data();
+        break;
+    case REG_DWORD:
+    case REG_BINARY: {
+        long number = 0;
+        memcpy(&number, buffer.data(), sizeof(INT32));
+        wchar_t text[32] = {};
+        _snwprintf(text, 31, L"%ld", number);
+        value = text;
+        break;
+    }
+    case REG_MULTI_SZ:
+        value.assign(buffer.data(), bytes / sizeof(wchar_t));
+        break;
+    default:
+        value.clear();
+        break;
     }
 }
 
@@ -117,7 +117,8 @@ DWORD FindProcessByName(const std::wstring& name, bool caseSensitive) {
     if (!snapshot) return static_cast<DWORD>(-1);
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more;
+         more = Process32NextW(snapshot.Get(), &entry)) {
         if (EqualNames(name.c_str(), entry.szExeFile, caseSensitive)) return entry.th32ProcessID;
     }
     return static_cast<DWORD>(-1);

@@ -21,13 +21,13 @@ BOOL PathExists(const wchar_t* path);
 // REG_BINARY as the first four bytes in signed decimal, REG_MULTI_SZ as every character with
 // the zeros kept, any other type as "". When the key exists but lacks the value, the 64-bit
 // registry view is tried as well. value is empty whenever false is returned.
-bool ReadRegValue(HKEY root, const std::wstring& subKey, const std::wstring& valueName,
-                  const DWORD& type, std::wstring& value);
+bool ReadRegValue(HKEY root, const std::wstring& subKey, const std::wstring& valueName, const DWORD& type,
+                  std::wstring& value);
 
 // Stores size bytes of data as root\subKey\valueName, creating the key and its missing parents
 // when needed. Always the process's default registry view.
-bool WriteRegValue(HKEY root, const std::wstring& subKey, const std::wstring& valueName,
-                   const DWORD& type, const BYTE* data, DWORD size);
+bool WriteRegValue(HKEY root, const std::wstring& subKey, const std::wstring& valueName, const DWORD& type,
+                   const BYTE* data, DWORD size);
 
 // The id of the first running process whose executable file name is name (letters A-Z
 // compared without regard to case unless caseSensitive), or (DWORD)-1.

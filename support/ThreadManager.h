@@ -86,7 +86,7 @@ private:
     static unsigned __stdcall ThreadEntry(void* self) noexcept;
 
     // Every close of a thread handle goes through here; a diagnostic probe may replace it.
-    static BOOL (WINAPI* s_pfnCloseHandle)(HANDLE);
+    static BOOL(WINAPI* s_pfnCloseHandle)(HANDLE);
 
     // Tables whose memory is abandoned after a forced stop (see TerminateAllThreads).
     struct AbandonedTables;

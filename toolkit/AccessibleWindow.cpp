@@ -103,7 +103,8 @@ HRESULT CAccessibleWindow::get_accParent(IDispatch** ppdispParent) {
     *ppdispParent = nullptr;
     if (!m_pManager) return kDisconnected;
     using FromWindow = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
-    static const FromWindow fromWindow = GetSystemProc<FromWindow>(L"oleacc.dll", "AccessibleObjectFromWindow");
+    static const FromWindow fromWindow =
+        GetSystemProc<FromWindow>(L"oleacc.dll", "AccessibleObjectFromWindow");
     if (!fromWindow) return S_FALSE;
     // The system's object of the window frame holds the client area.
     return fromWindow(Window(), static_cast<DWORD>(OBJID_WINDOW), __uuidof(IDispatch),
@@ -228,7 +229,8 @@ HRESULT CAccessibleWindow::get_accDefaultAction(VARIANT varChild, BSTR* pszDefau
     std::wstring action;
     if (control && control->IsFocusable()) {
         const DWORD role = control->GetAccessibleRole();
-        if (role == ROLE_SYSTEM_PUSHBUTTON) action = L"按下";
+        if (role == ROLE_SYSTEM_PUSHBUTTON)
+            action = L"按下";
         else if (auto* option = dynamic_cast<COptionUI*>(control))
             action = option->IsSelected() ? L"取消选中" : L"选中";
     }
@@ -253,8 +255,10 @@ HRESULT CAccessibleWindow::accLocation(long* pxLeft, long* pyTop, long* pcxWidth
     HRESULT hr = Resolve(varChild, control);
     if (FAILED(hr)) return hr;
     RECT rc = {};
-    if (control) rc = control->GetPos();
-    else ::GetClientRect(Window(), &rc);
+    if (control)
+        rc = control->GetPos();
+    else
+        ::GetClientRect(Window(), &rc);
     POINT tl = {rc.left, rc.top};
     ::ClientToScreen(Window(), &tl);
     *pxLeft = tl.x;
@@ -271,12 +275,16 @@ HRESULT CAccessibleWindow::accNavigate(long navDir, VARIANT varStart, VARIANT* p
     const LONG count = static_cast<LONG>(m_pManager->GetAccessibleControls().size());
     LONG target = 0;
     if (!control) {
-        if (navDir == NAVDIR_FIRSTCHILD) target = 1;
-        else if (navDir == NAVDIR_LASTCHILD) target = count;
+        if (navDir == NAVDIR_FIRSTCHILD)
+            target = 1;
+        else if (navDir == NAVDIR_LASTCHILD)
+            target = count;
     } else {
         const LONG id = varStart.lVal;
-        if (navDir == NAVDIR_NEXT) target = id + 1;
-        else if (navDir == NAVDIR_PREVIOUS) target = id - 1;
+        if (navDir == NAVDIR_NEXT)
+            target = id + 1;
+        else if (navDir == NAVDIR_PREVIOUS)
+            target = id - 1;
     }
     if (target < 1 || target > count) return S_FALSE;
     SetChildVariant(pvarEndUpAt, target);

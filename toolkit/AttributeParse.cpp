@@ -19,7 +19,8 @@ std::vector<std::wstring> SplitCommas(const std::wstring& text) {
     size_t start = 0;
     for (;;) {
         size_t comma = text.find(L',', start);
-        parts.push_back(Trim(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start)));
+        parts.push_back(
+            Trim(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start)));
         if (comma == std::wstring::npos) break;
         start = comma + 1;
     }
@@ -86,10 +87,14 @@ bool ParseColorValue(const std::wstring& text, DWORD& argb) {
     for (size_t i = 1; i < t.size(); ++i) {
         wchar_t c = t[i];
         DWORD d;
-        if (c >= L'0' && c <= L'9') d = c - L'0';
-        else if (c >= L'a' && c <= L'f') d = c - L'a' + 10;
-        else if (c >= L'A' && c <= L'F') d = c - L'A' + 10;
-        else return false;
+        if (c >= L'0' && c <= L'9')
+            d = c - L'0';
+        else if (c >= L'a' && c <= L'f')
+            d = c - L'a' + 10;
+        else if (c >= L'A' && c <= L'F')
+            d = c - L'A' + 10;
+        else
+            return false;
         v = (v << 4) | d;
     }
     argb = t.size() == 7 ? (0xFF000000u | v) : v;

@@ -14,7 +14,10 @@ LPCWSTR CButtonUI::GetClass() const { return L"Button"; }
 void CButtonUI::DoEvent(TEventUI& event) {
     switch (event.Type) {
     case UIEventType::MouseEnter:
-        if (m_bEnabled) { m_bHot = true; Invalidate(); }
+        if (m_bEnabled) {
+            m_bHot = true;
+            Invalidate();
+        }
         return;
     case UIEventType::MouseLeave:
         m_bHot = false;
@@ -22,13 +25,19 @@ void CButtonUI::DoEvent(TEventUI& event) {
         return;
     case UIEventType::ButtonDown:
     case UIEventType::DblClick:
-        if (m_bEnabled && ::PtInRect(&m_rcItem, event.ptMouse)) { m_bPushed = true; Invalidate(); }
+        if (m_bEnabled && ::PtInRect(&m_rcItem, event.ptMouse)) {
+            m_bPushed = true;
+            Invalidate();
+        }
         return;
     case UIEventType::MouseMove:
         // While pressed, the button looks pushed only while the mouse is over it.
         if (event.wParam & MK_LBUTTON) {
             bool inside = ::PtInRect(&m_rcItem, event.ptMouse) != FALSE;
-            if (inside != m_bHot) { m_bHot = inside; Invalidate(); }
+            if (inside != m_bHot) {
+                m_bHot = inside;
+                Invalidate();
+            }
         }
         return;
     case UIEventType::ButtonUp: {
@@ -51,8 +60,10 @@ const std::wstring& CButtonUI::CurrentImage() const {
     if (!m_bEnabled) {
         if (!m_sDisabledImage.empty()) image = &m_sDisabledImage;
     } else if (m_bPushed && m_bHot) {
-        if (!m_sPushedImage.empty()) image = &m_sPushedImage;
-        else if (!m_sHotImage.empty()) image = &m_sHotImage;
+        if (!m_sPushedImage.empty())
+            image = &m_sPushedImage;
+        else if (!m_sHotImage.empty())
+            image = &m_sHotImage;
     } else if (m_bHot && !m_sHotImage.empty()) {
         image = &m_sHotImage;
     }
@@ -67,9 +78,12 @@ void CButtonUI::PaintStatusImage(HDC hDC) {
 void CButtonUI::PaintText(HDC hDC) {
     if (!m_pManager) return;
     DWORD color = m_dwTextColor;
-    if (!m_bEnabled) color = m_dwDisabledTextColor;
-    else if (m_bPushed && m_bHot && m_dwPushedTextColor) color = m_dwPushedTextColor;
-    else if (m_bHot && m_dwHotTextColor) color = m_dwHotTextColor;
+    if (!m_bEnabled)
+        color = m_dwDisabledTextColor;
+    else if (m_bPushed && m_bHot && m_dwPushedTextColor)
+        color = m_dwPushedTextColor;
+    else if (m_bHot && m_dwHotTextColor)
+        color = m_dwHotTextColor;
     RECT rc = {m_rcItem.left + m_rcTextPadding.left, m_rcItem.top + m_rcTextPadding.top,
                m_rcItem.right - m_rcTextPadding.right, m_rcItem.bottom - m_rcTextPadding.bottom};
     DrawTextUI(hDC, rc, GetText(), color, m_pManager->GetFont(m_iFont), m_uTextAlign, m_bMultiLine,
@@ -78,13 +92,20 @@ void CButtonUI::PaintText(HDC hDC) {
 
 void CButtonUI::SetAttribute(const std::wstring& name, const std::wstring& value) {
     DWORD color;
-    if (name == L"normalimage") SetNormalImage(value);
-    else if (name == L"hotimage") SetHotImage(value);
-    else if (name == L"pushedimage") SetPushedImage(value);
-    else if (name == L"disabledimage") SetDisabledImage(value);
-    else if (name == L"hottextcolor") { if (ParseColorValue(value, color)) m_dwHotTextColor = color; }
-    else if (name == L"pushedtextcolor") { if (ParseColorValue(value, color)) m_dwPushedTextColor = color; }
-    else CLabelUI::SetAttribute(name, value);
+    if (name == L"normalimage")
+        SetNormalImage(value);
+    else if (name == L"hotimage")
+        SetHotImage(value);
+    else if (name == L"pushedimage")
+        SetPushedImage(value);
+    else if (name == L"disabledimage")
+        SetDisabledImage(value);
+    else if (name == L"hottextcolor") {
+        if (ParseColorValue(value, color)) m_dwHotTextColor = color;
+    } else if (name == L"pushedtextcolor") {
+        if (ParseColorValue(value, color)) m_dwPushedTextColor = color;
+    } else
+        CLabelUI::SetAttribute(name, value);
 }
 
 DWORD CButtonUI::GetDefaultAccessibleRole() const { return ROLE_SYSTEM_PUSHBUTTON; }

@@ -8,10 +8,22 @@ public:
     LPCWSTR GetClass() const override;
     bool IsFocusable() const override { return true; }
 
-    void SetNormalImage(const std::wstring& image) { m_sNormalImage = image; Invalidate(); }
-    void SetHotImage(const std::wstring& image) { m_sHotImage = image; Invalidate(); }
-    void SetPushedImage(const std::wstring& image) { m_sPushedImage = image; Invalidate(); }
-    void SetDisabledImage(const std::wstring& image) { m_sDisabledImage = image; Invalidate(); }
+    void SetNormalImage(const std::wstring& image) {
+        m_sNormalImage = image;
+        Invalidate();
+    }
+    void SetHotImage(const std::wstring& image) {
+        m_sHotImage = image;
+        Invalidate();
+    }
+    void SetPushedImage(const std::wstring& image) {
+        m_sPushedImage = image;
+        Invalidate();
+    }
+    void SetDisabledImage(const std::wstring& image) {
+        m_sDisabledImage = image;
+        Invalidate();
+    }
     bool IsHot() const { return m_bHot; }
     bool IsPushed() const { return m_bPushed; }
 

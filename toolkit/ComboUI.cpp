@@ -22,9 +22,7 @@ std::wstring CComboUI::GetItemText(int index) const {
     return m_items[static_cast<size_t>(index)];
 }
 
-std::wstring CComboUI::GetText() const {
-    return m_iCurSel >= 0 ? GetItemText(m_iCurSel) : m_sText;
-}
+std::wstring CComboUI::GetText() const { return m_iCurSel >= 0 ? GetItemText(m_iCurSel) : m_sText; }
 
 bool CComboUI::SelectItem(int index) {
     if (index < 0 || index >= GetCount()) return false;
@@ -32,7 +30,8 @@ bool CComboUI::SelectItem(int index) {
     const int old = m_iCurSel;
     m_iCurSel = index;
     Invalidate();
-    if (m_pManager) m_pManager->SendNotify(this, L"itemselect", static_cast<WPARAM>(index), static_cast<LPARAM>(old));
+    if (m_pManager)
+        m_pManager->SendNotify(this, L"itemselect", static_cast<WPARAM>(index), static_cast<LPARAM>(old));
     return true;
 }
 
@@ -48,8 +47,8 @@ bool CComboUI::Activate() {
     POINT pt = {m_rcItem.left, m_rcItem.bottom};
     HWND hWnd = m_pManager->GetPaintWindow();
     ::ClientToScreen(hWnd, &pt);
-    const int chosen = static_cast<int>(::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN,
-                                                         pt.x, pt.y, 0, hWnd, nullptr));
+    const int chosen = static_cast<int>(
+        ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, pt.x, pt.y, 0, hWnd, nullptr));
     ::DestroyMenu(menu);
     if (chosen > 0) SelectItem(chosen - 1);
     return true;

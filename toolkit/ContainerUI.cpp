@@ -55,8 +55,8 @@ bool CContainerUI::IsChildShown(int index) const {
 }
 
 RECT CContainerUI::InnerRect() const {
-    return {m_rcItem.left + m_rcInset.left, m_rcItem.top + m_rcInset.top,
-            m_rcItem.right - m_rcInset.right, m_rcItem.bottom - m_rcInset.bottom};
+    return {m_rcItem.left + m_rcInset.left, m_rcItem.top + m_rcInset.top, m_rcItem.right - m_rcInset.right,
+            m_rcItem.bottom - m_rcInset.bottom};
 }
 
 void CContainerUI::SetPos(const RECT& rc) {
@@ -74,8 +74,8 @@ void CContainerUI::LayoutChildren(const RECT& inner) {
         CControlUI* child = GetItemAt(i);
         if (child->IsFloat() || !IsChildShown(i)) continue;
         const RECT& pad = child->GetPadding();
-        child->SetPos({inner.left + pad.left, inner.top + pad.top, inner.right - pad.right,
-                       inner.bottom - pad.bottom});
+        child->SetPos(
+            {inner.left + pad.left, inner.top + pad.top, inner.right - pad.right, inner.bottom - pad.bottom});
     }
 }
 
@@ -136,9 +136,12 @@ void CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint) {
 void CContainerUI::SetAttribute(const std::wstring& name, const std::wstring& value) {
     RECT rc;
     long long n;
-    if (name == L"inset") { if (ParseRectValue(value, rc)) SetInset(rc); }
-    else if (name == L"childpadding") { if (ParseIntValue(value, n)) SetChildPadding(static_cast<int>(n)); }
-    else CControlUI::SetAttribute(name, value);
+    if (name == L"inset") {
+        if (ParseRectValue(value, rc)) SetInset(rc);
+    } else if (name == L"childpadding") {
+        if (ParseIntValue(value, n)) SetChildPadding(static_cast<int>(n));
+    } else
+        CControlUI::SetAttribute(name, value);
 }
 
 void CContainerUI::LayoutInLine(const RECT& inner, bool horizontal) {
@@ -164,8 +167,10 @@ void CContainerUI::LayoutInLine(const RECT& inner, bool horizontal) {
         if (c->IsFloat() || !IsChildShown(i)) continue;
         ++laidOut;
         fixed += along(c->GetPadding(), false) + along(c->GetPadding(), true);
-        if (fixedAlong(c) > 0) fixed += fixedAlong(c);
-        else ++flexible;
+        if (fixedAlong(c) > 0)
+            fixed += fixedAlong(c);
+        else
+            ++flexible;
     }
     if (laidOut > 1) fixed += static_cast<long>(m_iChildPadding) * (laidOut - 1);
     long rest = (along(inner, true) - along(inner, false)) - fixed;
@@ -184,7 +189,8 @@ void CContainerUI::LayoutInLine(const RECT& inner, bool horizontal) {
         }
         pos += along(pad, false);
         const long start = across(inner, false) + across(pad, false);
-        const long end = fixedAcross(c) > 0 ? start + fixedAcross(c) : across(inner, true) - across(pad, true);
+        const long end =
+            fixedAcross(c) > 0 ? start + fixedAcross(c) : across(inner, true) - across(pad, true);
         c->SetPos(horizontal ? RECT{pos, start, pos + extent, end} : RECT{start, pos, end, pos + extent});
         pos += extent + along(pad, true) + m_iChildPadding;
     }

@@ -10,15 +10,16 @@ bool QueryControlRect(HWND hWnd, const wchar_t* name, RECT& screenRect, LRESULT*
     if (!atom) return false;
     const UINT msg = GetControlLocatorMessage();
     DWORD_PTR bits = 0, tl = 0, br = 0;
-    bool ok = ::SendMessageTimeoutW(hWnd, msg, atom, CONTROL_QUERY_STATE, SMTO_ABORTIFHUNG, 5000, &bits) != 0 &&
-              (bits & CONTROL_STATE_EXISTS) &&
-              ::SendMessageTimeoutW(hWnd, msg, atom, CONTROL_QUERY_TOP_LEFT, SMTO_ABORTIFHUNG, 5000, &tl) != 0 &&
-              ::SendMessageTimeoutW(hWnd, msg, atom, CONTROL_QUERY_BOTTOM_RIGHT, SMTO_ABORTIFHUNG, 5000, &br) != 0;
+    bool ok =
+        ::SendMessageTimeoutW(hWnd, msg, atom, CONTROL_QUERY_STATE, SMTO_ABORTIFHUNG, 5000, &bits) != 0 &&
+        (bits & CONTROL_STATE_EXISTS) &&
+        ::SendMessageTimeoutW(hWnd, msg, atom, CONTROL_QUERY_TOP_LEFT, SMTO_ABORTIFHUNG, 5000, &tl) != 0 &&
+        ::SendMessageTimeoutW(hWnd, msg, atom, CONTROL_QUERY_BOTTOM_RIGHT, SMTO_ABORTIFHUNG, 5000, &br) != 0;
     ::GlobalDeleteAtom(atom);
     if (state) *state = static_cast<LRESULT>(bits);
     if (!ok) return false;
-    screenRect = {static_cast<short>(LOWORD(tl)), static_cast<short>(HIWORD(tl)), static_cast<short>(LOWORD(br)),
-                  static_cast<short>(HIWORD(br))};
+    screenRect = {static_cast<short>(LOWORD(tl)), static_cast<short>(HIWORD(tl)),
+                  static_cast<short>(LOWORD(br)), static_cast<short>(HIWORD(br))};
     return true;
 }
 
@@ -28,9 +29,10 @@ bool QueryControlText(HWND hWnd, const wchar_t* name, std::wstring& text) {
     if (!atom) return false;
     const UINT msg = GetControlLocatorMessage();
     DWORD_PTR bits = 0, answer = 0;
-    const bool ok = ::SendMessageTimeoutW(hWnd, msg, atom, CONTROL_QUERY_STATE, SMTO_ABORTIFHUNG, 5000, &bits) != 0 &&
-                    (bits & CONTROL_STATE_EXISTS) &&
-                    ::SendMessageTimeoutW(hWnd, msg, atom, CONTROL_QUERY_TEXT, SMTO_ABORTIFHUNG, 5000, &answer) != 0;
+    const bool ok =
+        ::SendMessageTimeoutW(hWnd, msg, atom, CONTROL_QUERY_STATE, SMTO_ABORTIFHUNG, 5000, &bits) != 0 &&
+        (bits & CONTROL_STATE_EXISTS) &&
+        ::SendMessageTimeoutW(hWnd, msg, atom, CONTROL_QUERY_TEXT, SMTO_ABORTIFHUNG, 5000, &answer) != 0;
     ::GlobalDeleteAtom(atom);
     if (!ok) return false;
     if (answer != 0) {

@@ -25,7 +25,7 @@ enum : LPARAM {
 
 enum : LRESULT {
     CONTROL_STATE_EXISTS = 0x1,
-    CONTROL_STATE_VISIBLE = 0x2,   // visible with all its ancestors
+    CONTROL_STATE_VISIBLE = 0x2,  // visible with all its ancestors
     CONTROL_STATE_ENABLED = 0x4,
     CONTROL_STATE_SELECTED = 0x8,  // an option that is selected
     CONTROL_STATE_FOCUSED = 0x10,

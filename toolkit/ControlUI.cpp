@@ -118,17 +118,50 @@ void CControlUI::ClearRelativePos() {
     NeedParentUpdate();
 }
 
-void CControlUI::SetBkColor(DWORD argb) { m_dwBkColor = argb; Invalidate(); }
-void CControlUI::SetBkImage(const std::wstring& image) { m_sBkImage = image; Invalidate(); }
-void CControlUI::SetBorderColor(DWORD argb) { m_dwBorderColor = argb; Invalidate(); }
-void CControlUI::SetBorderSize(int size) { m_nBorderSize = size < 0 ? 0 : size; Invalidate(); }
-void CControlUI::SetTextColor(DWORD argb) { m_dwTextColor = argb; Invalidate(); }
-void CControlUI::SetDisabledTextColor(DWORD argb) { m_dwDisabledTextColor = argb; Invalidate(); }
-void CControlUI::SetFont(int index) { m_iFont = index; Invalidate(); }
-void CControlUI::SetTextAlign(UINT align) { m_uTextAlign = align; Invalidate(); }
-void CControlUI::SetTextPadding(const RECT& rc) { m_rcTextPadding = rc; Invalidate(); }
-void CControlUI::SetMultiLine(bool b) { m_bMultiLine = b; Invalidate(); }
-void CControlUI::SetEndEllipsis(bool b) { m_bEndEllipsis = b; Invalidate(); }
+void CControlUI::SetBkColor(DWORD argb) {
+    m_dwBkColor = argb;
+    Invalidate();
+}
+void CControlUI::SetBkImage(const std::wstring& image) {
+    m_sBkImage = image;
+    Invalidate();
+}
+void CControlUI::SetBorderColor(DWORD argb) {
+    m_dwBorderColor = argb;
+    Invalidate();
+}
+void CControlUI::SetBorderSize(int size) {
+    m_nBorderSize = size < 0 ? 0 : size;
+    Invalidate();
+}
+void CControlUI::SetTextColor(DWORD argb) {
+    m_dwTextColor = argb;
+    Invalidate();
+}
+void CControlUI::SetDisabledTextColor(DWORD argb) {
+    m_dwDisabledTextColor = argb;
+    Invalidate();
+}
+void CControlUI::SetFont(int index) {
+    m_iFont = index;
+    Invalidate();
+}
+void CControlUI::SetTextAlign(UINT align) {
+    m_uTextAlign = align;
+    Invalidate();
+}
+void CControlUI::SetTextPadding(const RECT& rc) {
+    m_rcTextPadding = rc;
+    Invalidate();
+}
+void CControlUI::SetMultiLine(bool b) {
+    m_bMultiLine = b;
+    Invalidate();
+}
+void CControlUI::SetEndEllipsis(bool b) {
+    m_bEndEllipsis = b;
+    Invalidate();
+}
 void CControlUI::SetCursor(LPCWSTR systemCursor) { m_cursor = systemCursor; }
 
 void CControlUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent) {
@@ -215,40 +248,61 @@ void CControlUI::SetAttribute(const std::wstring& name, const std::wstring& valu
     RECT rc;
     DWORD color;
     long long n;
-    if (name == L"name") SetName(value);
-    else if (name == L"text") SetText(value);
-    else if (name == L"tooltip") SetToolTip(value);
-    else if (name == L"accname") SetAccessibleName(value);
-    else if (name == L"tag") { if (ParseIntValue(value, n)) SetTag(static_cast<UINT_PTR>(n)); }
-    else if (name == L"visible") SetVisible(ParseBoolValue(value));
-    else if (name == L"enabled") SetEnabled(ParseBoolValue(value));
-    else if (name == L"mouse") SetMouseEnabled(ParseBoolValue(value));
-    else if (name == L"width") { if (ParseIntValue(value, n)) SetFixedWidth(static_cast<int>(n)); }
-    else if (name == L"height") { if (ParseIntValue(value, n)) SetFixedHeight(static_cast<int>(n)); }
-    else if (name == L"padding") { if (ParseRectValue(value, rc)) SetPadding(rc); }
-    else if (name == L"float") SetFloat(ParseBoolValue(value));
-    else if (name == L"pos") { if (ParseRectValue(value, rc)) SetFloatPos(rc); }
-    else if (name == L"relativepos") {
+    if (name == L"name")
+        SetName(value);
+    else if (name == L"text")
+        SetText(value);
+    else if (name == L"tooltip")
+        SetToolTip(value);
+    else if (name == L"accname")
+        SetAccessibleName(value);
+    else if (name == L"tag") {
+        if (ParseIntValue(value, n)) SetTag(static_cast<UINT_PTR>(n));
+    } else if (name == L"visible")
+        SetVisible(ParseBoolValue(value));
+    else if (name == L"enabled")
+        SetEnabled(ParseBoolValue(value));
+    else if (name == L"mouse")
+        SetMouseEnabled(ParseBoolValue(value));
+    else if (name == L"width") {
+        if (ParseIntValue(value, n)) SetFixedWidth(static_cast<int>(n));
+    } else if (name == L"height") {
+        if (ParseIntValue(value, n)) SetFixedHeight(static_cast<int>(n));
+    } else if (name == L"padding") {
+        if (ParseRectValue(value, rc)) SetPadding(rc);
+    } else if (name == L"float")
+        SetFloat(ParseBoolValue(value));
+    else if (name == L"pos") {
+        if (ParseRectValue(value, rc)) SetFloatPos(rc);
+    } else if (name == L"relativepos") {
         float f[4];
         if (ParseFractions(value, f)) SetRelativePos(f[0], f[1], f[2], f[3]);
-    }
-    else if (name == L"bkcolor") { if (ParseColorValue(value, color)) SetBkColor(color); }
-    else if (name == L"bkimage") SetBkImage(value);
-    else if (name == L"bordercolor") { if (ParseColorValue(value, color)) SetBorderColor(color); }
-    else if (name == L"bordersize") { if (ParseIntValue(value, n)) SetBorderSize(static_cast<int>(n)); }
-    else if (name == L"font") { if (ParseIntValue(value, n)) SetFont(static_cast<int>(n)); }
-    else if (name == L"textcolor") { if (ParseColorValue(value, color)) SetTextColor(color); }
-    else if (name == L"disabledtextcolor") { if (ParseColorValue(value, color)) SetDisabledTextColor(color); }
-    else if (name == L"align") {
+    } else if (name == L"bkcolor") {
+        if (ParseColorValue(value, color)) SetBkColor(color);
+    } else if (name == L"bkimage")
+        SetBkImage(value);
+    else if (name == L"bordercolor") {
+        if (ParseColorValue(value, color)) SetBorderColor(color);
+    } else if (name == L"bordersize") {
+        if (ParseIntValue(value, n)) SetBorderSize(static_cast<int>(n));
+    } else if (name == L"font") {
+        if (ParseIntValue(value, n)) SetFont(static_cast<int>(n));
+    } else if (name == L"textcolor") {
+        if (ParseColorValue(value, color)) SetTextColor(color);
+    } else if (name == L"disabledtextcolor") {
+        if (ParseColorValue(value, color)) SetDisabledTextColor(color);
+    } else if (name == L"align") {
         UINT h = value == L"center" ? UI_ALIGN_CENTER : value == L"right" ? UI_ALIGN_RIGHT : UI_ALIGN_LEFT;
         SetTextAlign((m_uTextAlign & 0xF0) | h);
     } else if (name == L"valign") {
         UINT v = value == L"top" ? UI_VALIGN_TOP : value == L"bottom" ? UI_VALIGN_BOTTOM : UI_VALIGN_CENTER;
         SetTextAlign((m_uTextAlign & 0x0F) | v);
-    }
-    else if (name == L"textpadding") { if (ParseRectValue(value, rc)) SetTextPadding(rc); }
-    else if (name == L"multiline") SetMultiLine(ParseBoolValue(value));
-    else if (name == L"endellipsis") SetEndEllipsis(ParseBoolValue(value));
+    } else if (name == L"textpadding") {
+        if (ParseRectValue(value, rc)) SetTextPadding(rc);
+    } else if (name == L"multiline")
+        SetMultiLine(ParseBoolValue(value));
+    else if (name == L"endellipsis")
+        SetEndEllipsis(ParseBoolValue(value));
     else if (name == L"cursor") {
         SetCursor(value == L"hand" ? IDC_HAND : value == L"ibeam" ? IDC_IBEAM : IDC_ARROW);
     }

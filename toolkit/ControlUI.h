@@ -8,8 +8,18 @@ class CControlUI;
 
 // Input routed by the paint manager to one control.
 enum class UIEventType {
-    MouseEnter, MouseLeave, MouseMove, ButtonDown, ButtonUp, DblClick,
-    KeyDown, Char, SetFocus, KillFocus, SetCursor, Timer
+    MouseEnter,
+    MouseLeave,
+    MouseMove,
+    ButtonDown,
+    ButtonUp,
+    DblClick,
+    KeyDown,
+    Char,
+    SetFocus,
+    KillFocus,
+    SetCursor,
+    Timer
 };
 
 struct TEventUI {
@@ -33,8 +43,12 @@ struct TRelativePosUI {
 
 // Text alignment bits (DrawText flags are derived from them).
 enum : UINT {
-    UI_ALIGN_LEFT = 0x0, UI_ALIGN_CENTER = 0x1, UI_ALIGN_RIGHT = 0x2,
-    UI_VALIGN_TOP = 0x0, UI_VALIGN_CENTER = 0x10, UI_VALIGN_BOTTOM = 0x20,
+    UI_ALIGN_LEFT = 0x0,
+    UI_ALIGN_CENTER = 0x1,
+    UI_ALIGN_RIGHT = 0x2,
+    UI_VALIGN_TOP = 0x0,
+    UI_VALIGN_CENTER = 0x10,
+    UI_VALIGN_BOTTOM = 0x20,
 };
 
 // Base of every control: placement, state, look and the common attributes of the layout.

@@ -62,8 +62,10 @@ CControlUI* BuildControl(const TXmlElement& e, IDialogBuilderCallback* callback,
     if (!control) control = CDialogBuilder::CreateControlOfClass(e.name);
     if (!control) return nullptr;
     auto* parentContainer = dynamic_cast<CContainerUI*>(parent);
-    if (parentContainer) parentContainer->Add(control);
-    else control->SetManager(pm, parent);
+    if (parentContainer)
+        parentContainer->Add(control);
+    else
+        control->SetManager(pm, parent);
     for (const auto& a : e.attributes) control->SetAttribute(a.first, a.second);
     if (dynamic_cast<CContainerUI*>(control)) {
         for (const auto& child : e.children) BuildControl(*child, callback, pm, control);
@@ -108,8 +110,10 @@ CControlUI* CDialogBuilder::CreateFromMemory(const void* xml, size_t size, IDial
         ApplyWindowSettings(*root, pManager);
         controlElement = nullptr;
         for (const auto& child : root->children) {
-            if (child->name == L"Font") AddFont(*child, pManager);
-            else if (!controlElement) controlElement = child.get();
+            if (child->name == L"Font")
+                AddFont(*child, pManager);
+            else if (!controlElement)
+                controlElement = child.get();
         }
         if (!controlElement) {
             m_sError = L"the window element holds no control";

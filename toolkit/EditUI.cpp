@@ -169,16 +169,19 @@ void CEditUI::PaintText(HDC hDC) {
 void CEditUI::SetAttribute(const std::wstring& name, const std::wstring& value) {
     long long n;
     DWORD color;
-    if (name == L"maxchar") { if (ParseIntValue(value, n)) SetMaxChar(static_cast<int>(n)); }
-    else if (name == L"readonly") SetReadOnly(ParseBoolValue(value));
-    else if (name == L"password") SetPasswordMode(ParseBoolValue(value));
+    if (name == L"maxchar") {
+        if (ParseIntValue(value, n)) SetMaxChar(static_cast<int>(n));
+    } else if (name == L"readonly")
+        SetReadOnly(ParseBoolValue(value));
+    else if (name == L"password")
+        SetPasswordMode(ParseBoolValue(value));
     else if (name == L"editbkcolor") {
         if (ParseColorValue(value, color)) {
             m_dwEditBkColor = color;
             m_brush.Close();
         }
-    }
-    else CLabelUI::SetAttribute(name, value);
+    } else
+        CLabelUI::SetAttribute(name, value);
 }
 
 DWORD CEditUI::GetDefaultAccessibleRole() const { return ROLE_SYSTEM_TEXT; }

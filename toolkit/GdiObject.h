@@ -8,7 +8,9 @@
 class CSelectObject {
 public:
     CSelectObject(HDC hDC, HGDIOBJ obj) : m_hDC(hDC), m_old(obj ? ::SelectObject(hDC, obj) : nullptr) {}
-    ~CSelectObject() { if (m_old) ::SelectObject(m_hDC, m_old); }
+    ~CSelectObject() {
+        if (m_old) ::SelectObject(m_hDC, m_old);
+    }
     CSelectObject(const CSelectObject&) = delete;
     CSelectObject& operator=(const CSelectObject&) = delete;
 

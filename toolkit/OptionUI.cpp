@@ -32,8 +32,10 @@ DWORD COptionUI::GetDefaultAccessibleRole() const {
 
 bool COptionUI::Activate() {
     if (!m_bVisible || !m_bEnabled) return false;
-    if (m_sGroup.empty()) Selected(!m_bSelected);
-    else Selected(true);
+    if (m_sGroup.empty())
+        Selected(!m_bSelected);
+    else
+        Selected(true);
     return CButtonUI::Activate();
 }
 
@@ -46,9 +48,14 @@ const std::wstring& COptionUI::CurrentImage() const {
 }
 
 void COptionUI::SetAttribute(const std::wstring& name, const std::wstring& value) {
-    if (name == L"selected") Selected(ParseBoolValue(value));
-    else if (name == L"group") SetGroup(value);
-    else if (name == L"selectedimage") SetSelectedImage(value);
-    else if (name == L"selectedhotimage") SetSelectedHotImage(value);
-    else CButtonUI::SetAttribute(name, value);
+    if (name == L"selected")
+        Selected(ParseBoolValue(value));
+    else if (name == L"group")
+        SetGroup(value);
+    else if (name == L"selectedimage")
+        SetSelectedImage(value);
+    else if (name == L"selectedhotimage")
+        SetSelectedHotImage(value);
+    else
+        CButtonUI::SetAttribute(name, value);
 }

@@ -11,8 +11,14 @@ public:
     void Selected(bool bSelected);
     const std::wstring& GetGroup() const { return m_sGroup; }
     void SetGroup(const std::wstring& group) { m_sGroup = group; }
-    void SetSelectedImage(const std::wstring& image) { m_sSelectedImage = image; Invalidate(); }
-    void SetSelectedHotImage(const std::wstring& image) { m_sSelectedHotImage = image; Invalidate(); }
+    void SetSelectedImage(const std::wstring& image) {
+        m_sSelectedImage = image;
+        Invalidate();
+    }
+    void SetSelectedHotImage(const std::wstring& image) {
+        m_sSelectedHotImage = image;
+        Invalidate();
+    }
 
     bool Activate() override;
     // Space toggles; Enter is not an option's key (it belongs to the window's buttons).

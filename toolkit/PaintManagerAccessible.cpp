@@ -44,7 +44,8 @@ LRESULT CPaintManagerUI::AnswerGetObject(WPARAM wParam, LPARAM lParam) {
     static const FromObject fromObject = GetSystemProc<FromObject>(L"oleacc.dll", "LresultFromObject");
     if (!fromObject) return 0;
     if (!m_pAccessible) m_pAccessible = new CAccessibleWindow(this);
-    const LRESULT result = fromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(m_pAccessible));
+    const LRESULT result =
+        fromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(m_pAccessible));
     return result > 0 ? result : 0;
 }
 
@@ -61,7 +62,8 @@ UINT CPaintManagerUI::AccessibleActionMessage() {
 }
 
 bool CPaintManagerUI::PostAccessibleAction(LONG childId) const {
-    return m_hWndPaint && ::PostMessageW(m_hWndPaint, AccessibleActionMessage(), static_cast<WPARAM>(childId), 0);
+    return m_hWndPaint &&
+           ::PostMessageW(m_hWndPaint, AccessibleActionMessage(), static_cast<WPARAM>(childId), 0);
 }
 
 void CPaintManagerUI::OnAccessibleAction(LONG childId) {

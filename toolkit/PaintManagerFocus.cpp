@@ -69,8 +69,10 @@ void CPaintManagerUI::OnPageShown(CControlUI* page) {
             break;
         }
     }
-    if (first) SetFocus(first);
-    else if (m_pFocus && !m_pFocus->IsVisibleInTree()) SetFocus(nullptr);
+    if (first)
+        SetFocus(first);
+    else if (m_pFocus && !m_pFocus->IsVisibleInTree())
+        SetFocus(nullptr);
     NotifyAccessibleEvent(EVENT_OBJECT_REORDER, nullptr);
 }
 

@@ -138,7 +138,8 @@ LRESULT CPaintManagerUI::AnswerLocator(WPARAM atom, LPARAM query) const {
         LRESULT state = CONTROL_STATE_EXISTS;
         if (c->IsVisibleInTree()) state |= CONTROL_STATE_VISIBLE;
         if (c->IsEnabled()) state |= CONTROL_STATE_ENABLED;
-        if (auto* opt = dynamic_cast<COptionUI*>(c); opt && opt->IsSelected()) state |= CONTROL_STATE_SELECTED;
+        if (auto* opt = dynamic_cast<COptionUI*>(c); opt && opt->IsSelected())
+            state |= CONTROL_STATE_SELECTED;
         if (m_pFocus == c) state |= CONTROL_STATE_FOCUSED;
         return state;
     }

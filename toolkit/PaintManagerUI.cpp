@@ -16,7 +16,9 @@ std::vector<CPaintManagerUI*>& CPaintManagerUI::Instances() {
 }
 
 CPaintManagerUI::CPaintManagerUI()
-    : m_fonts(new CFontTable), m_images(new CImageCache), m_timers(new CTimerTable),
+    : m_fonts(new CFontTable),
+      m_images(new CImageCache),
+      m_timers(new CTimerTable),
       m_buffer(new CPaintBuffer) {}
 
 CPaintManagerUI::~CPaintManagerUI() {
@@ -69,7 +71,8 @@ bool CPaintManagerUI::RemoveNotifier(INotifyUI* pNotifier) {
     return true;
 }
 
-void CPaintManagerUI::SendNotify(CControlUI* pSender, const std::wstring& type, WPARAM wParam, LPARAM lParam) {
+void CPaintManagerUI::SendNotify(CControlUI* pSender, const std::wstring& type, WPARAM wParam,
+                                 LPARAM lParam) {
     TNotifyUI msg;
     msg.sType = type;
     msg.pSender = pSender;
@@ -168,8 +171,8 @@ void CPaintManagerUI::SetInitSize(int cx, int cy) {
         ::SetWindowPos(m_hWndPaint, nullptr, 0, 0, cx, cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
 }
 
-int CPaintManagerUI::AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic,
-                             bool isDefault) {
+int CPaintManagerUI::AddFont(int id, const std::wstring& face, int size, bool bold, bool underline,
+                             bool italic, bool isDefault) {
     if (id < 0) id = m_fonts->NextFreeId();
     return m_fonts->Add(id, face, size, bold, underline, italic, isDefault);
 }
@@ -294,16 +297,17 @@ CEditUI* CPaintManagerUI::EditOfWindow(HWND hWnd) const {
 
 void CPaintManagerUI::UpdateToolTip() {
     if (!m_tooltip) return;
-    if (m_pHot && !m_pHot->GetToolTip().empty()) m_tooltip->SetHotTip(m_pHot->GetPos(), m_pHot->GetToolTip());
-    else m_tooltip->SetHotTip({0, 0, 0, 0}, std::wstring());
+    if (m_pHot && !m_pHot->GetToolTip().empty())
+        m_tooltip->SetHotTip(m_pHot->GetPos(), m_pHot->GetToolTip());
+    else
+        m_tooltip->SetHotTip({0, 0, 0, 0}, std::wstring());
 }
 
 void CPaintManagerUI::SetNativeToolTip(HWND hWndChild, const std::wstring& text) {
     if (m_tooltip) m_tooltip->SetChildTip(hWndChild, text);
 }
 
-LRESULT CPaintManagerUI::CaptionHitTest(LPARAM lParam,
-                                        std::initializer_list<LPCWSTR> exemptClasses) const {
+LRESULT CPaintManagerUI::CaptionHitTest(LPARAM lParam, std::initializer_list<LPCWSTR> exemptClasses) const {
     POINT pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     ::ScreenToClient(m_hWndPaint, &pt);
     RECT client = {};

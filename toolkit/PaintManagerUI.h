@@ -42,8 +42,7 @@ public:
     bool AddNotifier(INotifyUI* pNotifier);
     bool RemoveNotifier(INotifyUI* pNotifier);
     // Sends a notification to every receiver, synchronously.
-    void SendNotify(CControlUI* pSender, const std::wstring& type, WPARAM wParam = 0,
-                    LPARAM lParam = 0);
+    void SendNotify(CControlUI* pSender, const std::wstring& type, WPARAM wParam = 0, LPARAM lParam = 0);
 
     CControlUI* FindControl(const std::wstring& name) const;
     CControlUI* FindControl(POINT pt) const;
@@ -52,7 +51,8 @@ public:
     // HTCLIENT everywhere else. `lParam` is WM_NCHITTEST's screen point.
     LRESULT CaptionHitTest(LPARAM lParam, std::initializer_list<LPCWSTR> exemptClasses) const;
     // FindControl(name) as a given class; null when missing or of another class.
-    template <class T> T* FindControlAs(const std::wstring& name) const {
+    template <class T>
+    T* FindControlAs(const std::wstring& name) const {
         return dynamic_cast<T*>(FindControl(name));
     }
 
@@ -86,8 +86,8 @@ public:
     void SetRoundCorner(int cx, int cy) { m_szRoundCorner = {cx, cy}; }
 
     // Fonts by index: face, pixel size, weight. An unknown index gives the default font.
-    int AddFont(int id, const std::wstring& face, int size, bool bold, bool underline,
-                bool italic, bool isDefault);
+    int AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic,
+                bool isDefault);
     HFONT GetFont(int id) const;
     // Decoded image of the resource archive (cached), or null when it cannot be read.
     const TImageInfo* GetImage(const std::wstring& path);

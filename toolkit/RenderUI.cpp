@@ -68,7 +68,8 @@ void PutImagePart(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy
 
 }  // namespace
 
-void DrawImageAttribute(HDC hDC, const RECT& rcControl, const TImageInfo& image, const TImageAttribute& attr) {
+void DrawImageAttribute(HDC hDC, const RECT& rcControl, const TImageInfo& image,
+                        const TImageAttribute& attr) {
     RECT src = attr.hasSource ? attr.source : RECT{0, 0, image.width, image.height};
     if (src.right > image.width) src.right = image.width;
     if (src.bottom > image.height) src.bottom = image.height;
@@ -99,21 +100,26 @@ void DrawImageAttribute(HDC hDC, const RECT& rcControl, const TImageInfo& image,
     const long dy[4] = {dst.top, dst.top + c.top, dst.bottom - c.bottom, dst.bottom};
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col)
-            PutImagePart(hDC, dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row], mem.Get(), sx[col],
-                         sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row], image, attr.fade);
+            PutImagePart(hDC, dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row], mem.Get(),
+                         sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row], image, attr.fade);
 }
 
 UINT TextFormatOf(UINT align, bool multiLine, bool endEllipsis) {
     UINT f = DT_NOPREFIX;
-    if (align & UI_ALIGN_CENTER) f |= DT_CENTER;
-    else if (align & UI_ALIGN_RIGHT) f |= DT_RIGHT;
-    else f |= DT_LEFT;
+    if (align & UI_ALIGN_CENTER)
+        f |= DT_CENTER;
+    else if (align & UI_ALIGN_RIGHT)
+        f |= DT_RIGHT;
+    else
+        f |= DT_LEFT;
     if (multiLine) {
         f |= DT_WORDBREAK | DT_EDITCONTROL;
     } else {
         f |= DT_SINGLELINE;
-        if (align & UI_VALIGN_CENTER) f |= DT_VCENTER;
-        else if (align & UI_VALIGN_BOTTOM) f |= DT_BOTTOM;
+        if (align & UI_VALIGN_CENTER)
+            f |= DT_VCENTER;
+        else if (align & UI_VALIGN_BOTTOM)
+            f |= DT_BOTTOM;
         if (endEllipsis) f |= DT_END_ELLIPSIS;
     }
     return f;

@@ -17,8 +17,10 @@ bool CTabLayoutUI::Add(CControlUI* control) {
 bool CTabLayoutUI::Remove(CControlUI* control) {
     int index = GetItemIndex(control);
     if (!CContainerUI::Remove(control)) return false;
-    if (index == m_iCurSel) m_iCurSel = GetCount() > 0 ? 0 : -1;
-    else if (index < m_iCurSel) --m_iCurSel;
+    if (index == m_iCurSel)
+        m_iCurSel = GetCount() > 0 ? 0 : -1;
+    else if (index < m_iCurSel)
+        --m_iCurSel;
     return true;
 }
 
@@ -31,7 +33,8 @@ bool CTabLayoutUI::SelectItem(int index) {
     Invalidate();
     // The focus leaves the page that went and lands on the new page's first control.
     if (m_pManager) m_pManager->OnPageShown(GetItemAt(index));
-    if (m_pManager) m_pManager->SendNotify(this, L"tabselect", static_cast<WPARAM>(index), static_cast<LPARAM>(old));
+    if (m_pManager)
+        m_pManager->SendNotify(this, L"tabselect", static_cast<WPARAM>(index), static_cast<LPARAM>(old));
     return true;
 }
 

@@ -31,9 +31,9 @@ TOOLINFOW MakeTool(HWND owner, UINT flags, UINT_PTR id, const wchar_t* text) {
 
 CTooltipHost::CTooltipHost(HWND owner) : m_owner(owner) {
     if (!InitTooltipClass()) return;
-    m_hWnd = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
-                               nullptr, nullptr);
+    m_hWnd = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                               WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, nullptr, nullptr);
     if (m_hWnd) ::SendMessageW(m_hWnd, TTM_SETMAXTIPWIDTH, 0, 400);
 }
 
@@ -66,7 +66,8 @@ void CTooltipHost::SetChildTip(HWND child, const std::wstring& text) {
     if (!m_hWnd || !child) return;
     RemoveChildTip(child);
     if (text.empty()) return;
-    TOOLINFOW ti = MakeTool(m_owner, TTF_IDISHWND | TTF_SUBCLASS, reinterpret_cast<UINT_PTR>(child), text.c_str());
+    TOOLINFOW ti =
+        MakeTool(m_owner, TTF_IDISHWND | TTF_SUBCLASS, reinterpret_cast<UINT_PTR>(child), text.c_str());
     ::SendMessageW(m_hWnd, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 

@@ -9,8 +9,8 @@ public:
     CWebBrowserEventHandler() = default;
     virtual ~CWebBrowserEventHandler() = default;
 
-    virtual void BeforeNavigate2(IDispatch*, VARIANT*&, VARIANT*&, VARIANT*&, VARIANT*&,
-                                 VARIANT*&, VARIANT_BOOL*&) {}
+    virtual void BeforeNavigate2(IDispatch*, VARIANT*&, VARIANT*&, VARIANT*&, VARIANT*&, VARIANT*&,
+                                 VARIANT_BOOL*&) {}
     virtual void NavigateError(IDispatch*, VARIANT*&, VARIANT*&, VARIANT*&, VARIANT_BOOL*&) {}
     virtual void NavigateComplete2(IDispatch*, VARIANT*&) {}
     virtual void ProgressChange(LONG, LONG) {}

@@ -6,16 +6,20 @@ POINT ComputeCenteredOrigin(const RECT& center, const RECT& window, const RECT& 
     const long height = window.bottom - window.top;
     long x = (center.left + center.right) / 2 - width / 2;
     long y = (center.top + center.bottom) / 2 - height / 2;
-    if (x < workArea.left) x = workArea.left;
-    else if (x + width > workArea.right) x = workArea.right - width;
-    if (y < workArea.top) y = workArea.top;
-    else if (y + height > workArea.bottom) y = workArea.bottom - height;
+    if (x < workArea.left)
+        x = workArea.left;
+    else if (x + width > workArea.right)
+        x = workArea.right - width;
+    if (y < workArea.top)
+        y = workArea.top;
+    else if (y + height > workArea.bottom)
+        y = workArea.bottom - height;
     return {x, y};
 }
 
 bool IsInCaptionBand(const RECT& client, const RECT& caption, POINT pt) {
-    return pt.x >= client.left + caption.left && pt.x < client.right - caption.right &&
-           pt.y >= caption.top && pt.y < caption.bottom;
+    return pt.x >= client.left + caption.left && pt.x < client.right - caption.right && pt.y >= caption.top &&
+           pt.y < caption.bottom;
 }
 
 int RoundUpToMultipleOf16(int value) {

@@ -50,15 +50,15 @@ bool CWindowWnd::RegisterSuperclass() {
     return ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-HWND CWindowWnd::Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x,
-                        int y, int cx, int cy, HMENU hMenu) {
+HWND CWindowWnd::Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y,
+                        int cx, int cy, HMENU hMenu) {
     if (GetSuperClassName() != nullptr) {
         if (!RegisterSuperclass()) return nullptr;
     } else if (!RegisterWindowClass()) {
         return nullptr;
     }
-    m_hWnd = ::CreateWindowExW(dwExStyle, GetWindowClassName(), pstrName, dwStyle, x, y, cx, cy,
-                               hwndParent, hMenu, CResourceArchive::GetInstance(), this);
+    m_hWnd = ::CreateWindowExW(dwExStyle, GetWindowClassName(), pstrName, dwStyle, x, y, cx, cy, hwndParent,
+                               hMenu, CResourceArchive::GetInstance(), this);
     return m_hWnd;
 }
 
@@ -156,8 +156,7 @@ void CWindowWnd::CenterWindow() {
     RECT rcCenter = mi.rcWork;
     if (hWndOwner && !::IsIconic(hWndOwner)) ::GetWindowRect(hWndOwner, &rcCenter);
     POINT origin = ComputeCenteredOrigin(rcCenter, rcWindow, mi.rcWork);
-    ::SetWindowPos(m_hWnd, nullptr, origin.x, origin.y, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(m_hWnd, nullptr, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CWindowWnd::SetIcon(UINT nRes) {
@@ -167,10 +166,10 @@ void CWindowWnd::SetIcon(UINT nRes) {
     const int cyBig = RoundUpToMultipleOf16(::GetSystemMetrics(SM_CYICON));
     const int cxSmall = RoundUpToMultipleOf16(::GetSystemMetrics(SM_CXSMICON));
     const int cySmall = RoundUpToMultipleOf16(::GetSystemMetrics(SM_CYSMICON));
-    HICON big = static_cast<HICON>(::LoadImageW(inst, MAKEINTRESOURCEW(nRes), IMAGE_ICON, cxBig,
-                                                cyBig, LR_DEFAULTCOLOR));
-    HICON small = static_cast<HICON>(::LoadImageW(inst, MAKEINTRESOURCEW(nRes), IMAGE_ICON, cxSmall,
-                                                  cySmall, LR_DEFAULTCOLOR));
+    HICON big = static_cast<HICON>(
+        ::LoadImageW(inst, MAKEINTRESOURCEW(nRes), IMAGE_ICON, cxBig, cyBig, LR_DEFAULTCOLOR));
+    HICON small = static_cast<HICON>(
+        ::LoadImageW(inst, MAKEINTRESOURCEW(nRes), IMAGE_ICON, cxSmall, cySmall, LR_DEFAULTCOLOR));
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
     // The window keeps using the new icons; the ones they replace are ours to free.

@@ -15,9 +15,8 @@ public:
 
     // Registers the class (once; an existing class counts as success) and creates the window.
     // hwndParent becomes the owner of a top-level window.
-    HWND Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD dwExStyle,
-                int x = CW_USEDEFAULT, int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT,
-                int cy = CW_USEDEFAULT, HMENU hMenu = nullptr);
+    HWND Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x = CW_USEDEFAULT,
+                int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT, HMENU hMenu = nullptr);
 
     // Shows the window normally, disables its owner and runs a message loop for every
     // window of the thread until this window is gone. The result is the wParam of the

@@ -76,7 +76,8 @@ std::vector<uint8_t> ZipDeflateRaw(const std::vector<uint8_t>& data) {
     return out;
 }
 
-std::vector<uint8_t> ZipUnixTimeExtra(uint8_t flags, int32_t modify, int32_t access, int32_t create, int count) {
+std::vector<uint8_t> ZipUnixTimeExtra(uint8_t flags, int32_t modify, int32_t access, int32_t create,
+                                      int count) {
     std::vector<uint8_t> body;
     body.push_back(flags);
     const int32_t values[3] = {modify, access, create};

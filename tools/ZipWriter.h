@@ -10,13 +10,13 @@
 struct ZipWriterItem {
     enum Method { Auto, Stored, Deflated };
 
-    std::string name;                 // stored name bytes ("dir/file", "dir/")
-    std::vector<uint8_t> data;        // uncompressed content
-    Method method = Auto;             // Auto: deflated unless that does not make it smaller
-    uint16_t madeBy = (11 << 8) | 20; // host NTFS, version 2.0
+    std::string name;                  // stored name bytes ("dir/file", "dir/")
+    std::vector<uint8_t> data;         // uncompressed content
+    Method method = Auto;              // Auto: deflated unless that does not make it smaller
+    uint16_t madeBy = (11 << 8) | 20;  // host NTFS, version 2.0
     uint16_t versionNeeded = 20;
-    uint32_t extAttr = 0x20;          // archive
-    uint16_t dosTime = 0x6000;        // 12:00:00
+    uint32_t extAttr = 0x20;                      // archive
+    uint16_t dosTime = 0x6000;                    // 12:00:00
     uint16_t dosDate = (20 << 9) | (1 << 5) | 1;  // 2000-01-01
     std::vector<uint8_t> localExtra;
     std::vector<uint8_t> centralExtra;
@@ -27,8 +27,8 @@ struct ZipWriterItem {
 
 struct ZipWriterRecord {
     uint32_t localOffset = 0;
-    uint32_t dataOffset = 0;   // first byte of the member's (possibly encrypted) data
-    uint32_t compSize = 0;     // including the encryption header
+    uint32_t dataOffset = 0;  // first byte of the member's (possibly encrypted) data
+    uint32_t compSize = 0;    // including the encryption header
     uint32_t uncSize = 0;
     uint32_t crc = 0;
     uint16_t method = 0;

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
         zipfmt::CentralEntry e;
         zipfmt::LocalHeader lh;
         if (!zipfmt::ParseCentral(archive.data(), dir, at, e) ||
-            zipfmt::ReadLocal(archive.data(), uint32_t(archive.size()), dir, e, lh) != zipfmt::LocalResult::Ok)
+            zipfmt::ReadLocal(archive.data(), uint32_t(archive.size()), dir, e, lh) !=
+                zipfmt::LocalResult::Ok)
             return 1;
         members.push_back({archive.data() + lh.dataOffset, e.compSize, e.uncSize, e.method});
         at += e.TotalSize();

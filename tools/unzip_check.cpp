@@ -25,7 +25,8 @@ bool ReadWholeFile(const wchar_t* path, std::vector<char>& out) {
     if (ok) {
         out.resize(size_t(size.QuadPart));
         DWORD done = 0;
-        ok = out.empty() || (ReadFile(h, out.data(), DWORD(out.size()), &done, nullptr) && done == out.size());
+        ok =
+            out.empty() || (ReadFile(h, out.data(), DWORD(out.size()), &done, nullptr) && done == out.size());
     }
     CloseHandle(h);
     return ok;
@@ -58,8 +59,8 @@ int Check(const std::wstring& archivePath, const std::wstring& folder, const wch
     const std::string narrow = password ? Narrow(password) : std::string();
     CUnzipPackage unzip;
     long error = 0;
-    bool ok = unzip.UnzipFromMemory(archive.empty() ? nullptr : archive.data(), DWORD(archive.size()), folder, error,
-                                    password ? narrow.c_str() : nullptr);
+    bool ok = unzip.UnzipFromMemory(archive.empty() ? nullptr : archive.data(), DWORD(archive.size()), folder,
+                                    error, password ? narrow.c_str() : nullptr);
     std::printf("%ld\n", ok ? 0L : error);
     return ok ? 0 : 1;
 }
@@ -109,13 +110,15 @@ bool ReadResource(HMODULE module, const wchar_t* type, WORD id, std::vector<char
 }
 
 int UnzipSetupPayload(const wchar_t* setup, const wchar_t* folder) {
-    HMODULE module = LoadLibraryExW(setup, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE module =
+        LoadLibraryExW(setup, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!module) {
         std::fprintf(stderr, "unzip-check: cannot load the installer\n");
         return 2;
     }
     std::vector<char> skin, payload;
-    const bool found = ReadResource(module, L"ZIPRES", 102, skin) && ReadResource(module, L"ZIPINSTALL", 109, payload);
+    const bool found =
+        ReadResource(module, L"ZIPRES", 102, skin) && ReadResource(module, L"ZIPINSTALL", 109, payload);
     FreeLibrary(module);
     if (!found) {
         std::fprintf(stderr, "unzip-check: the installer lacks its skin or payload resource\n");
@@ -134,8 +137,9 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wstring(argv[1]) == L"--list") return CheckList(argv[2]);
     if (argc == 4 && std::wstring(argv[1]) == L"--setup") return UnzipSetupPayload(argv[2], argv[3]);
     if (argc < 3 || argc > 4) {
-        std::fprintf(stderr,
-                     "usage: unzip-check ARCHIVE FOLDER [PASSWORD] | --list FILE | --setup SETUP.EXE FOLDER\n");
+        std::fprintf(
+            stderr,
+            "usage: unzip-check ARCHIVE FOLDER [PASSWORD] | --list FILE | --setup SETUP.EXE FOLDER\n");
         return 2;
     }
     return Check(argv[1], argv[2], argc == 4 ? argv[3] : nullptr);

@@ -21,8 +21,7 @@ std::wstring ProductFolderOnSystemDrive(const std::wstring& systemDirectory) {
     return systemDirectory.substr(0, cut) + kProductSubFolder;
 }
 
-std::wstring ChooseDefaultInstallFolder(bool haveUninstallString,
-                                        const std::wstring& uninstallString,
+std::wstring ChooseDefaultInstallFolder(bool haveUninstallString, const std::wstring& uninstallString,
                                         const std::wstring& systemDirectory) {
     std::wstring folder;
     if (haveUninstallString) folder = FolderOfUninstaller(uninstallString);
@@ -31,8 +30,7 @@ std::wstring ChooseDefaultInstallFolder(bool haveUninstallString,
 }
 
 std::wstring AppendProductFolder(const std::wstring& chosenFolder) {
-    if (chosenFolder.empty() || chosenFolder.find(kProductWord) != std::wstring::npos)
-        return chosenFolder;
+    if (chosenFolder.empty() || chosenFolder.find(kProductWord) != std::wstring::npos) return chosenFolder;
     if (chosenFolder.back() == L'\\') return chosenFolder + kProductWord;
     return chosenFolder + kProductSubFolder;
 }

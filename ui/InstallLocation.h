@@ -16,8 +16,7 @@ std::wstring ProductFolderOnSystemDrive(const std::wstring& systemDirectory);
 
 // The folder the field starts with: the earlier install's folder when its uninstaller was
 // recorded (haveUninstallString) and leaves a folder part, otherwise the system-drive default.
-std::wstring ChooseDefaultInstallFolder(bool haveUninstallString,
-                                        const std::wstring& uninstallString,
+std::wstring ChooseDefaultInstallFolder(bool haveUninstallString, const std::wstring& uninstallString,
                                         const std::wstring& systemDirectory);
 
 // What the folder browser puts into the field for a chosen folder: unchanged when it already

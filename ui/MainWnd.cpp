@@ -19,14 +19,11 @@
 
 namespace {
 const UINT kIconResource = 101;
-const UINT kBrowseFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_EDITBOX |
-                          BIF_NEWDIALOGSTYLE;
+const UINT kBrowseFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
 static_assert(kBrowseFlags == 0x53, "folder browser flags");
 }  // namespace
 
-CMainWnd::CMainWnd(HINSTANCE hInstance) : m_hInstance(hInstance) {
-    g_pMainWnd = this;
-}
+CMainWnd::CMainWnd(HINSTANCE hInstance) : m_hInstance(hInstance) { g_pMainWnd = this; }
 
 CMainWnd::~CMainWnd() {
     m_threads.TerminateAllThreads();
@@ -34,33 +31,19 @@ CMainWnd::~CMainWnd() {
     g_pMainWnd = nullptr;
 }
 
-LPCWSTR CMainWnd::GetWindowClassName() const {
-    return kMainWindowClass;
-}
+LPCWSTR CMainWnd::GetWindowClassName() const { return kMainWindowClass; }
 
-UINT CMainWnd::GetClassStyle() const {
-    return CS_DBLCLKS;
-}
+UINT CMainWnd::GetClassStyle() const { return CS_DBLCLKS; }
 
-HWND CMainWnd::GetInstallWindow() {
-    return GetHWND();
-}
+HWND CMainWnd::GetInstallWindow() { return GetHWND(); }
 
-HINSTANCE CMainWnd::GetInstallInstance() {
-    return m_hInstance;
-}
+HINSTANCE CMainWnd::GetInstallInstance() { return m_hInstance; }
 
-std::wstring CMainWnd::GetInstallPath() {
-    return m_strInstallPath;
-}
+std::wstring CMainWnd::GetInstallPath() { return m_strInstallPath; }
 
-bool CMainWnd::IsDesktopOptionSelected() {
-    return m_bDesktopSelected;
-}
+bool CMainWnd::IsDesktopOptionSelected() { return m_bDesktopSelected; }
 
-bool CMainWnd::IsStartMenuOptionSelected() {
-    return m_bStartMenuSelected;
-}
+bool CMainWnd::IsStartMenuOptionSelected() { return m_bStartMenuSelected; }
 
 LRESULT CMainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
@@ -125,8 +108,7 @@ LRESULT CMainWnd::OnSize(UINT /*uMsg*/, WPARAM /*wParam*/, LPARAM /*lParam*/, BO
         ::OffsetRect(&rc, -rc.left, -rc.top);
         rc.right++;
         rc.bottom++;
-        HRGN region = ::CreateRoundRectRgn(rc.left, rc.top, rc.right, rc.bottom, corner.cx,
-                                           corner.cy);
+        HRGN region = ::CreateRoundRectRgn(rc.left, rc.top, rc.right, rc.bottom, corner.cx, corner.cy);
         // The system owns the region from here on.
         if (region) ::SetWindowRgn(GetHWND(), region, TRUE);
     }
@@ -303,9 +285,7 @@ void CMainWnd::StartInstall() {
     }
 }
 
-DWORD CMainWnd::StartInstallWorker() {
-    return m_threads.StartThread(&InstallThreadProc, nullptr);
-}
+DWORD CMainWnd::StartInstallWorker() { return m_threads.StartThread(&InstallThreadProc, nullptr); }
 
 bool CMainWnd::MayHaveRunningWorker() const {
     if (m_bInstallRunning) return true;

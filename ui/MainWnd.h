@@ -10,10 +10,7 @@
 #include "support/ThreadManager.h"
 #include "toolkit/Toolkit.h"
 
-class CMainWnd : public CWindowWnd,
-                 public INotifyUI,
-                 public CWebBrowserEventHandler,
-                 public IInstallHost {
+class CMainWnd : public CWindowWnd, public INotifyUI, public CWebBrowserEventHandler, public IInstallHost {
 public:
     explicit CMainWnd(HINSTANCE hInstance);
     // Ends any install worker still running before anything else goes.

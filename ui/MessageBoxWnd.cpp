@@ -20,9 +20,7 @@ UINT CSkinnedMessageBox::ShowModalBox(HWND owner, DWORD style) {
     return ShowModal();
 }
 
-UINT CSkinnedMessageBox::GetClassStyle() const {
-    return CS_DBLCLKS;
-}
+UINT CSkinnedMessageBox::GetClassStyle() const { return CS_DBLCLKS; }
 
 LRESULT CSkinnedMessageBox::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
@@ -105,21 +103,13 @@ void CSkinnedMessageBox::OnFirstLayout() {
     m_pm.NotifyAccessibleEvent(EVENT_SYSTEM_ALERT, nullptr);
 }
 
-LPCWSTR CMessageBoxErrorWnd::GetWindowClassName() const {
-    return L"CMessageBoxErrorWnd";
-}
+LPCWSTR CMessageBoxErrorWnd::GetWindowClassName() const { return L"CMessageBoxErrorWnd"; }
 
-LPCWSTR CMessageBoxErrorWnd::GetLayoutFile() const {
-    return kErrorBoxLayout;
-}
+LPCWSTR CMessageBoxErrorWnd::GetLayoutFile() const { return kErrorBoxLayout; }
 
-LPCWSTR CMessageBoxSuccessWnd::GetWindowClassName() const {
-    return L"CMessageBoxSuccessWnd";
-}
+LPCWSTR CMessageBoxSuccessWnd::GetWindowClassName() const { return L"CMessageBoxSuccessWnd"; }
 
-LPCWSTR CMessageBoxSuccessWnd::GetLayoutFile() const {
-    return kSuccessBoxLayout;
-}
+LPCWSTR CMessageBoxSuccessWnd::GetLayoutFile() const { return kSuccessBoxLayout; }
 
 UINT ShowMessageBoxError(HWND owner, const std::wstring& text, const std::wstring& okCaption,
                          const std::wstring& cancelCaption) {

@@ -59,9 +59,9 @@ protected:
 };
 
 // Window styles of the two boxes.
-const DWORD kErrorBoxStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN |
-                             WS_OVERLAPPEDWINDOW;                       // 0x96CF0000
-const DWORD kSuccessBoxStyle = WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;  // 0x16000000
+const DWORD kErrorBoxStyle =
+    WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;  // 0x96CF0000
+const DWORD kSuccessBoxStyle = WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;        // 0x16000000
 
 // Show a box owned by `owner` and return once it has closed: 1 (ok), 2 (cancel) or 0.
 UINT ShowMessageBoxError(HWND owner, const std::wstring& text, const std::wstring& okCaption,

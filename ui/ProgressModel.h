@@ -5,10 +5,10 @@
 
 #include <string>
 
-const int kProgressTimerId = 4097;        // per-control timer on "progress_val"
+const int kProgressTimerId = 4097;  // per-control timer on "progress_val"
 const unsigned kProgressIntervalMs = 40;
-const int kProgressStartTag = 1;          // tag when the install starts
-const int kProgressStopTag = 95;          // a tick at or past this kills the timer
+const int kProgressStartTag = 1;  // tag when the install starts
+const int kProgressStopTag = 95;  // a tick at or past this kills the timer
 const int kProgressStep = 5;
 
 // The right fraction for a tag: tag / 100 in single precision.

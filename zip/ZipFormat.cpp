@@ -49,8 +49,8 @@ bool ParseCentral(const uint8_t* data, const Directory& dir, uint32_t offset, Ce
     return uint64_t(offset) + e.TotalSize() <= dir.cdEnd;
 }
 
-LocalResult ReadLocal(const uint8_t* data, uint32_t size, const Directory& dir,
-                      const CentralEntry& e, LocalHeader& lh) {
+LocalResult ReadLocal(const uint8_t* data, uint32_t size, const Directory& dir, const CentralEntry& e,
+                      LocalHeader& lh) {
     uint64_t at = uint64_t(e.localOffset) + dir.shift;
     if (at + LOCAL_SIZE > size) return LocalResult::Unreadable;
     const uint8_t* p = data + at;
@@ -107,10 +107,10 @@ void ReadUnixTimes(const uint8_t* extra, uint32_t len, UnixTimes& t) {
 
 uint32_t MapAttributes(uint16_t madeBy, uint32_t extAttr) {
     switch (madeBy >> 8) {
-    case 0:    // MS-DOS and OS/2 FAT
+    case 0:  // MS-DOS and OS/2 FAT
     case 7:
-    case 11:   // NTFS
-    case 14:   // VFAT
+    case 11:  // NTFS
+    case 14:  // VFAT
         return extAttr & 0x37;
     default: {
         // Unix-style hosts: the mode sits in the high 16 bits.

@@ -60,7 +60,7 @@ struct CentralEntry {
 bool ParseCentral(const uint8_t* data, const Directory& dir, uint32_t offset, CentralEntry& e);
 
 struct LocalHeader {
-    uint32_t offset = 0;      // in the block
+    uint32_t offset = 0;  // in the block
     uint16_t flags = 0;
     uint16_t method = 0;
     uint32_t crc = 0;
@@ -77,8 +77,8 @@ enum class LocalResult { Ok, Unreadable, Mismatch };
 // Reads the local header of a central entry and compares the two: signature, method (0 or 8),
 // name length, and CRC-32 and sizes unless the entry has a data descriptor. The item's data
 // must lie inside the block.
-LocalResult ReadLocal(const uint8_t* data, uint32_t size, const Directory& dir,
-                      const CentralEntry& e, LocalHeader& lh);
+LocalResult ReadLocal(const uint8_t* data, uint32_t size, const Directory& dir, const CentralEntry& e,
+                      LocalHeader& lh);
 
 // Info-ZIP extended timestamp: Unix seconds; has* tell which were present.
 struct UnixTimes {

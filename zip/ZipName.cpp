@@ -9,8 +9,10 @@ bool IsSeparator(ZipChar c) { return c == '\\' || c == '/'; }
 bool IsParentStep(const ZipChar* s, size_t n) {
     size_t dots = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (s[i] == '.') ++dots;
-        else if (s[i] != ' ') return false;
+        if (s[i] == '.')
+            ++dots;
+        else if (s[i] != ' ')
+            return false;
     }
     return dots >= 2;
 }
@@ -44,8 +46,10 @@ size_t EscapingPrefix(const ZipString& s) {
 }  // namespace
 
 ZipString SanitiseZipName(ZipString s) {
-    static const ZipChar patterns[4][5] = {
-        {'\\', '.', '.', '\\', 0}, {'\\', '.', '.', '/', 0}, {'/', '.', '.', '/', 0}, {'/', '.', '.', '\\', 0}};
+    static const ZipChar patterns[4][5] = {{'\\', '.', '.', '\\', 0},
+                                           {'\\', '.', '.', '/', 0},
+                                           {'/', '.', '.', '/', 0},
+                                           {'/', '.', '.', '\\', 0}};
     // Cut first (the name ends at a NUL, and has at most 259 characters): every step below
     // only shortens the text from the front, so what comes out is what was checked.
     size_t nul = s.find(ZipChar(0));

@@ -33,14 +33,14 @@ struct ZipFileTime {
 typedef int32_t ZRESULT;
 enum : int32_t {
     ZR_OK = 0,
-    ZR_NOTFOUND = 0x00000100,   // no item with that name
-    ZR_NOFILE = 0x00000200,     // the target file cannot be created
-    ZR_WRITE = 0x00000400,      // writing the target file failed
-    ZR_PASSWORD = 0x00001000,   // an encrypted item's password check failed
-    ZR_CORRUPT = 0x00002000,    // the local header does not match the central entry
-    ZR_ARGS = 0x00010000,       // bad handle, index or argument
-    ZR_MEMSIZE = 0x00020000,    // the caller's buffer is too small for the item
-    ZR_DATA = 0x05000000,       // the item's data cannot be read or decompressed
+    ZR_NOTFOUND = 0x00000100,  // no item with that name
+    ZR_NOFILE = 0x00000200,    // the target file cannot be created
+    ZR_WRITE = 0x00000400,     // writing the target file failed
+    ZR_PASSWORD = 0x00001000,  // an encrypted item's password check failed
+    ZR_CORRUPT = 0x00002000,   // the local header does not match the central entry
+    ZR_ARGS = 0x00010000,      // bad handle, index or argument
+    ZR_MEMSIZE = 0x00020000,   // the caller's buffer is too small for the item
+    ZR_DATA = 0x05000000,      // the item's data cannot be read or decompressed
 };
 
 // Windows file attributes as the item information reports them.

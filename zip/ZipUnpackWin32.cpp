@@ -15,7 +15,8 @@ bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 // an empty base is the current directory.
 bool CreateBaseFolder(const std::wstring& base) {
     std::wstring folder = base;
-    while (folder.size() > 1 && IsSeparator(folder.back()) && folder[folder.size() - 2] != L':') folder.pop_back();
+    while (folder.size() > 1 && IsSeparator(folder.back()) && folder[folder.size() - 2] != L':')
+        folder.pop_back();
     if (folder.empty() || PathIsDirectoryW(folder.c_str())) return true;
     // Failures show up when the file is created.
     return CreateDirectoryW(folder.c_str(), nullptr) || PathIsDirectoryW(folder.c_str());

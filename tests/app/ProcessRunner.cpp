@@ -9,9 +9,7 @@ std::wstring BinDirectory() {
     return dir.substr(0, dir.find_last_of(L'\\') + 1);
 }
 
-CChildProcess::~CChildProcess() {
-    Kill();
-}
+CChildProcess::~CChildProcess() { Kill(); }
 
 bool CChildProcess::Start(const std::wstring& program, const std::wstring& arguments) {
     Kill();
@@ -22,8 +20,8 @@ bool CChildProcess::Start(const std::wstring& program, const std::wstring& argum
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     const std::wstring dir = program.substr(0, program.find_last_of(L'\\') + 1);
-    return ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            dir.c_str(), &startup, &m_info) != FALSE;
+    return ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
+                            &startup, &m_info) != FALSE;
 }
 
 DWORD CChildProcess::Wait(DWORD timeoutMs) {

@@ -108,7 +108,8 @@ DWORD CloseWithConfirmation(CChildProcess& process, HWND main) {
 class SetupProgram : public ::testing::Test {
 protected:
     void TearDown() override {
-        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kavro\u52a0\u901f\u5668");
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE,
+                        L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kavro\u52a0\u901f\u5668");
         wchar_t desktop[MAX_PATH] = {}, menu[MAX_PATH] = {};
         if (::SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE))
             ::DeleteFileW((std::wstring(desktop) + L"\\Kavro.lnk").c_str());
@@ -131,10 +132,12 @@ TEST_F(SetupProgram, WithoutItsSkinItEndsAtOnceWithZeroAndResetsTheLog) {
         ASSERT_TRUE(setup.Start(program));
         bool sawWindow = false;
         DWORD code = STILL_ACTIVE;
-        WaitUntil([&] {
-            sawWindow = sawWindow || WindowOf(setup, kMainClass) != nullptr;
-            return (code = setup.Wait(0)) != STILL_ACTIVE;
-        }, 30000);
+        WaitUntil(
+            [&] {
+                sawWindow = sawWindow || WindowOf(setup, kMainClass) != nullptr;
+                return (code = setup.Wait(0)) != STILL_ACTIVE;
+            },
+            30000);
         EXPECT_EQ(code, 0u) << c.what;
         EXPECT_FALSE(sawWindow) << c.what;
         EXPECT_FALSE(FileExists(folder + L"\\log.txt")) << c.what << ": the old log is gone, none written";
@@ -170,17 +173,17 @@ TEST_F(SetupProgram, ASecondStartBringsTheFirstWindowBackAndEnds) {
     } cases[] = {{"hidden by a system close", SC_CLOSE}, {"minimised", SC_MINIMIZE}};
     for (const auto& c : cases) {
         ::PostMessageW(main, WM_SYSCOMMAND, c.command, 0);
-        ASSERT_TRUE(WaitUntil([&] {
-            return c.command == SC_CLOSE ? !::IsWindowVisible(main) : ::IsIconic(main) != FALSE;
-        }, 5000)) << c.what;
+        ASSERT_TRUE(WaitUntil(
+            [&] { return c.command == SC_CLOSE ? !::IsWindowVisible(main) : ::IsIconic(main) != FALSE; },
+            5000))
+            << c.what;
         EXPECT_TRUE(::IsWindow(main)) << c.what;
 
         CChildProcess second;
         ASSERT_TRUE(second.Start(program));
         EXPECT_EQ(second.Wait(30000), 0u) << c.what;
         EXPECT_EQ(WindowOf(second, kMainClass), nullptr) << c.what;
-        EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(main) && !::IsIconic(main); }, 5000))
-            << c.what;
+        EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(main) && !::IsIconic(main); }, 5000)) << c.what;
         EXPECT_EQ(::GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << c.what;
         EXPECT_EQ(first.Wait(0), STILL_ACTIVE);
     }
@@ -226,7 +229,8 @@ TEST_F(SetupProgram, InstallsThePayloadAndFinishes) {
     SaveScreenshot("setup_exe_finished");
     ASSERT_TRUE(ClickControl(main, L"close_btn"));
     EXPECT_EQ(setup.Wait(15000), 0u) << "the finished page closes without a question";
-    EXPECT_FALSE(FileExists(folder + L"\\log.txt") && ReadUtf16File(folder + L"\\log.txt").find(L"安装失败") != std::wstring::npos);
+    EXPECT_FALSE(FileExists(folder + L"\\log.txt") &&
+                 ReadUtf16File(folder + L"\\log.txt").find(L"安装失败") != std::wstring::npos);
 }
 
 // Starts setup_big.exe in a fresh folder and the install into it; the main window, or null.
@@ -270,8 +274,8 @@ TEST_F(SetupProgram, ClosingDuringAnInstallEndsTheProcessWithZero) {
         std::wstring target;
         const HWND main = StartBigInstall(temp, setup, target);
         ASSERT_NE(main, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return (ControlState(main, L"start_exe_btn") & CONTROL_STATE_VISIBLE) != 0; },
-                              120000));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return (ControlState(main, L"start_exe_btn") & CONTROL_STATE_VISIBLE) != 0; }, 120000));
         total = CountFiles(target);
         ClickControl(main, L"close_btn");
         EXPECT_EQ(setup.Wait(15000), 0u);
@@ -321,8 +325,8 @@ TEST(SetupProgram, ClosingRightAfterTheOutcomeEndsTheProcessWithZero) {
         ASSERT_NE(main, nullptr);
         SetFolder(main, folder + L"\\product");
         ASSERT_TRUE(ClickControl(main, L"start_install_btn"));
-        ASSERT_TRUE(WaitUntil([&] { return (ControlState(main, L"start_exe_btn") & CONTROL_STATE_VISIBLE) != 0; },
-                              60000));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return (ControlState(main, L"start_exe_btn") & CONTROL_STATE_VISIBLE) != 0; }, 60000));
         ::Sleep(200 * round);
         ASSERT_TRUE(ClickControl(main, L"close_btn"));
         const ULONGLONG clicked = ::GetTickCount64();
@@ -370,4 +374,3 @@ TEST(SetupProgram, TheMainWindowIsCentredAndStyledByTheStartUp) {
 }
 
 }  // namespace
-

@@ -11,8 +11,7 @@ namespace {
 
 // A name of this test run only, so that a running installer is never disturbed.
 std::string UniqueName(const char* tag) {
-    return std::string("Local\\kavro_guard_test_") + tag + "_" +
-           std::to_string(::GetCurrentProcessId());
+    return std::string("Local\\kavro_guard_test_") + tag + "_" + std::to_string(::GetCurrentProcessId());
 }
 
 TEST(SingleInstanceGuard, TheFirstOwnerCreatesLaterOnesFindItExisting) {

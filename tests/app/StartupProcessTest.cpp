@@ -6,15 +6,12 @@
 
 namespace {
 
-std::wstring Probe() {
-    return BinDirectory() + L"app_probe.exe";
-}
+std::wstring Probe() { return BinDirectory() + L"app_probe.exe"; }
 
 // A DLL planted beside the program is found by the default search and no longer once the
 // entry point has restricted it to the system folder.
 TEST(DllSearch, APlantedDllIsNotLoadedAfterTheRestriction) {
-    ASSERT_NE(::GetFileAttributesW((BinDirectory() + L"kvplanted.dll").c_str()),
-              INVALID_FILE_ATTRIBUTES);
+    ASSERT_NE(::GetFileAttributesW((BinDirectory() + L"kvplanted.dll").c_str()), INVALID_FILE_ATTRIBUTES);
     CChildProcess probe;
     ASSERT_TRUE(probe.Start(Probe(), L"dllsearch"));
     const DWORD code = probe.Wait(30000);

@@ -17,11 +17,14 @@ CTempFolder::CTempFolder(const std::wstring& hint) {
 
 CTempFolder::~CTempFolder() { RemoveTree(m_path); }
 
-bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool ReadFileBytes(const std::wstring& path, std::vector<uint8_t>& bytes) {
     bytes.clear();
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE file =
+        ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = true;
     uint8_t buffer[65536];

@@ -35,7 +35,8 @@ void Print(const std::wstring& text) {
     const int n = ::WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0,
                                         nullptr, nullptr);
     std::string bytes(static_cast<size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), &bytes[0], n, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), &bytes[0], n, nullptr,
+                          nullptr);
     DWORD written = 0;
     ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
                 nullptr);
@@ -75,7 +76,8 @@ int ReplaceResource(const std::wstring& exe, const std::wstring& type, const std
         }
         data.resize(static_cast<size_t>(size.QuadPart));
         DWORD got = 0;
-        const BOOL read = data.empty() || ::ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &got, nullptr);
+        const BOOL read =
+            data.empty() || ::ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &got, nullptr);
         ::CloseHandle(file);
         if (!read || got != data.size()) return Fail(L"cannot read " + dataFile);
     }
@@ -83,8 +85,7 @@ int ReplaceResource(const std::wstring& exe, const std::wstring& type, const std
     if (!update) return Fail(L"BeginUpdateResource " + exe + ErrorText(::GetLastError()));
     std::wstring typeStorage, idStorage;
     const BOOL ok = ::UpdateResourceW(update, ResourceName(type, typeStorage), ResourceName(id, idStorage),
-                                      kResourceLanguage, data.data(),
-                                      static_cast<DWORD>(data.size()));
+                                      kResourceLanguage, data.data(), static_cast<DWORD>(data.size()));
     if (!ok) {
         const DWORD err = ::GetLastError();
         ::EndUpdateResourceW(update, TRUE);
@@ -100,7 +101,8 @@ int Hold(const std::wstring& file, const std::wstring& marker, DWORD seconds) {
     if (h == INVALID_HANDLE_VALUE) return Fail(L"cannot open " + file + ErrorText(::GetLastError()));
     Print(L"holding");
     const ULONGLONG end = ::GetTickCount64() + seconds * 1000ULL;
-    while (::GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetTickCount64() < end) ::Sleep(50);
+    while (::GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetTickCount64() < end)
+        ::Sleep(50);
     ::CloseHandle(h);
     return 0;
 }
@@ -168,8 +170,9 @@ int RegSet(const std::wstring& name, const std::wstring& data) {
     if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                           nullptr) != ERROR_SUCCESS)
         return Fail(L"cannot create the uninstall entry");
-    const LSTATUS st = ::RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                                        static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    const LSTATUS st =
+        ::RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                         static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
     ::RegCloseKey(key);
     return st == ERROR_SUCCESS ? 0 : Fail(L"cannot set " + name);
 }

@@ -61,7 +61,7 @@ TEST(SanitiseZipName, GivesRelativeNamesInsideTheFolder) {
         {"./../x", "x"},
         {"a/./../../x", "x"},
         {".. /x", "x"},
-        {"a/..", "a/.."},        // ends at the folder itself: not above it
+        {"a/..", "a/.."},  // ends at the folder itself: not above it
         {"...txt", "...txt"},
         {"a/.hidden", "a/.hidden"},
         {"dir/", "dir/"},
@@ -89,12 +89,14 @@ TEST(ZipFormat, AttributesByHostSystem) {
         uint32_t ext;
         uint32_t expected;
     } cases[] = {
-        {0, 0x21, 0x21},       {0, 0x16, 0x16},        {7, 0x01, 0x01},        {11, 0x20, 0x20},
-        {11, 0xff, 0x37},      {14, 0x10, 0x10},       {3, 0100644u << 16, 0x20}, {3, 0100444u << 16, 0x21},
-        {3, (040755u << 16) | 0x10, 0x30}, {3, 0x40000000, 0x31}, {19, 0x00800000, 0x20},
+        {0, 0x21, 0x21},           {0, 0x16, 0x16},           {7, 0x01, 0x01},
+        {11, 0x20, 0x20},          {11, 0xff, 0x37},          {14, 0x10, 0x10},
+        {3, 0100644u << 16, 0x20}, {3, 0100444u << 16, 0x21}, {3, (040755u << 16) | 0x10, 0x30},
+        {3, 0x40000000, 0x31},     {19, 0x00800000, 0x20},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, zipfmt::MapAttributes(uint16_t((c.host << 8) | 20), c.ext)) << c.host << " " << c.ext;
+        EXPECT_EQ(c.expected, zipfmt::MapAttributes(uint16_t((c.host << 8) | 20), c.ext))
+            << c.host << " " << c.ext;
 }
 
 TEST(ZipFormat, UnixTimesFromTheFirstUtBlock) {
@@ -217,8 +219,8 @@ TEST(ZipReader, OpenRejectsBrokenEndRecords) {
         const char* what;
         size_t at;
         uint8_t value;
-    } cases[] = {{"disk number", end + 4, 1},        {"directory disk", end + 6, 2},
-                 {"count on this disk", end + 8, 3},  {"directory size", end + 12, 0xff},
+    } cases[] = {{"disk number", end + 4, 1},          {"directory disk", end + 6, 2},
+                 {"count on this disk", end + 8, 3},   {"directory size", end + 12, 0xff},
                  {"directory offset", end + 17, 0x10}, {"first entry signature", end - 47, 'X'}};
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;

@@ -28,8 +28,10 @@ void CheckStaysInside(const ZipChar* name) {
         size_t dots = 0;
         bool onlyDots = true;
         for (ZipChar c : step) {
-            if (c == '.') ++dots;
-            else if (c != ' ') onlyDots = false;
+            if (c == '.')
+                ++dots;
+            else if (c != ' ')
+                onlyDots = false;
         }
         if (onlyDots && dots >= 2) {
             if (--depth < 0) std::abort();
@@ -66,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Exercise(data, size, nullptr);
     Exercise(data, size, "pw");
     // The name sanitiser on its own, on raw bytes.
-    ZipString name = SanitiseZipName(ZipNameToUtf16(reinterpret_cast<const char*>(data), size < 600 ? size : 600));
+    ZipString name =
+        SanitiseZipName(ZipNameToUtf16(reinterpret_cast<const char*>(data), size < 600 ? size : 600));
     CheckStaysInside(name.c_str());
     return 0;
 }

@@ -45,24 +45,22 @@ const TagCase kTagCases[] = {
     {L"C:\\setup[0x10-0x20].exe", 0, 0},
 };
 
-TEST(DistributionTag, NumbersFollowTheFirstBracketedTag)
-{
+TEST(DistributionTag, NumbersFollowTheFirstBracketedTag) {
     for (const TagCase& c : kTagCases) {
         const DistributionNumbers numbers = ParseDistributionTag(c.path);
-        EXPECT_EQ(c.channel, numbers.channel) << "channel of " << testing::PrintToString(std::wstring(c.path));
+        EXPECT_EQ(c.channel, numbers.channel)
+            << "channel of " << testing::PrintToString(std::wstring(c.path));
         EXPECT_EQ(c.agent, numbers.agent) << "agent of " << testing::PrintToString(std::wstring(c.path));
     }
 }
 
-TEST(DistributionTag, InstallerFilePathIsTheMainModule)
-{
+TEST(DistributionTag, InstallerFilePathIsTheMainModule) {
     wchar_t expected[MAX_PATH * 2] = {};
     ::GetModuleFileNameW(nullptr, expected, MAX_PATH * 2);
     EXPECT_EQ(std::wstring(expected), GetInstallerFilePath());
 }
 
-TEST(ChannelSettings, ExistingFileKeepsItsOtherEntries)
-{
+TEST(ChannelSettings, ExistingFileKeepsItsOtherEntries) {
     CTempFolder folder(L"ini");
     const std::wstring file = folder.Path() + L"\\channel.ini";
     ASSERT_TRUE(WriteFileBytes(file, "[other]\r\nx=1\r\n[config]\r\nagent=9\r\nkeep=yes\r\nchannel=9\r\n"));
@@ -75,8 +73,7 @@ TEST(ChannelSettings, ExistingFileKeepsItsOtherEntries)
     EXPECT_EQ(L"1", ReadIniValue(file, L"other", L"x"));
 }
 
-TEST(ChannelSettings, AgentIsWrittenBeforeChannel)
-{
+TEST(ChannelSettings, AgentIsWrittenBeforeChannel) {
     CTempFolder folder(L"iniorder");
     WriteChannelSettings(folder.Path(), DistributionNumbers{4, 5});
     std::string bytes;
@@ -91,14 +88,13 @@ TEST(ChannelSettings, AgentIsWrittenBeforeChannel)
 
 // The installer reads its own file name: run the probe installer under a table of names and
 // read the settings file each run wrote.
-DWORD RunProgram(const std::wstring& program, const std::wstring& arguments)
-{
+DWORD RunProgram(const std::wstring& program, const std::wstring& arguments) {
     std::wstring commandLine = L"\"" + program + L"\" " + arguments;
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
-    if (!::CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, &si, &pi))
+    if (!::CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                          &pi))
         return static_cast<DWORD>(-1);
     CKernelHandle process(pi.hProcess);
     CKernelHandle thread(pi.hThread);
@@ -125,8 +121,7 @@ const FileNameCase kFileNameCases[] = {
     {L"", L"setup[99999999999--99999999999].exe", L"2147483647", L"-2147483648"},
 };
 
-TEST(ChannelSettings, InstallerFileNameGivesTheNumbers)
-{
+TEST(ChannelSettings, InstallerFileNameGivesTheNumbers) {
     DeleteUninstallKey();
     const std::wstring probe = TestBinaryDir() + L"\\install_probe.exe";
     ASSERT_TRUE(FileExists(probe));

@@ -9,8 +9,7 @@
 #include "InstallTestSupport.h"
 #include "install/InstallOutcome.h"
 
-int wmain(int argc, wchar_t** argv)
-{
+int wmain(int argc, wchar_t** argv) {
     if (argc != 4) return 80;
     CTestHost host;
     host.m_path = argv[1];

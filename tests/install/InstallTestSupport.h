@@ -92,6 +92,6 @@ std::wstring ReadIniValue(const std::wstring& file, const wchar_t* section, cons
 std::wstring ReadLogText(const std::wstring& path);
 
 // Shortcuts and the Start Menu folder an install makes for the current user.
-std::wstring DesktopLinkPath();        // "" when the desktop folder is not given
-std::wstring StartMenuKavroFolder();   // "" when the Start Menu folder is not given
+std::wstring DesktopLinkPath();       // "" when the desktop folder is not given
+std::wstring StartMenuKavroFolder();  // "" when the Start Menu folder is not given
 void RemoveInstalledShortcuts();

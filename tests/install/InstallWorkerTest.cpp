@@ -21,14 +21,10 @@ const wchar_t kPayloadCarrier[] = L"install_probe.exe";
 // The values after the four fixed ones, all written when the carrier has a version block.
 const DWORD kDetailValues = 7;
 
-std::wstring NoDesktop()
-{
-    return std::wstring();
-}
+std::wstring NoDesktop() { return std::wstring(); }
 
 // Every file and folder of the packed tree must be in the install folder, with its bytes.
-void ExpectTreeInstalled(const std::wstring& source, const std::wstring& installed)
-{
+void ExpectTreeInstalled(const std::wstring& source, const std::wstring& installed) {
     WIN32_FIND_DATAW data;
     CFindHandle find(::FindFirstFileW((source + L"\\*").c_str(), &data));
     ASSERT_TRUE(find) << testing::PrintToString(source);
@@ -50,8 +46,7 @@ void ExpectTreeInstalled(const std::wstring& source, const std::wstring& install
 }
 
 // The bytes of every file below folder.
-ULONGLONG TreeBytes(const std::wstring& folder)
-{
+ULONGLONG TreeBytes(const std::wstring& folder) {
     ULONGLONG total = 0;
     WIN32_FIND_DATAW data;
     CFindHandle find(::FindFirstFileW((folder + L"\\*").c_str(), &data));
@@ -67,56 +62,49 @@ ULONGLONG TreeBytes(const std::wstring& folder)
     return total;
 }
 
-std::wstring CollapseDoubledSeparators(std::wstring path)
-{
+std::wstring CollapseDoubledSeparators(std::wstring path) {
     for (size_t pos; (pos = path.find(L"\\\\", 1)) != std::wstring::npos;) path.erase(pos, 1);
     return path;
 }
 
 class InstallRun : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DeleteUninstallKey();
         RemoveInstalledShortcuts();
         m_log = m_work.Path() + L"\\log.txt";
         g_LogFile.SetLogFile(m_log, 1024);
         m_savedLookup = SetSpecialFolderLookup({nullptr, nullptr});
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetSpecialFolderLookup(m_savedLookup);
         DeleteUninstallKey();
         RemoveInstalledShortcuts();
     }
 
     // Runs one install and requires exactly one outcome message.
-    PostedMessage RunOnce(CTestHost& host)
-    {
+    PostedMessage RunOnce(CTestHost& host) {
         const std::vector<PostedMessage> posted = host.RunInstall();
         EXPECT_EQ(1u, posted.size());
         if (posted.empty()) return PostedMessage{0, -1, -1};
         return posted[0];
     }
 
-    void ExpectText(const wchar_t* name, const std::wstring& text)
-    {
+    void ExpectText(const wchar_t* name, const std::wstring& text) {
         RegistryValue value;
         ASSERT_TRUE(ReadUninstallValue(name, value)) << testing::PrintToString(std::wstring(name));
         EXPECT_EQ(static_cast<DWORD>(REG_SZ), value.type) << testing::PrintToString(std::wstring(name));
         EXPECT_EQ(TextBytesWithZero(text), value.data) << testing::PrintToString(std::wstring(name));
     }
 
-    void ExpectNumber(const wchar_t* name, DWORD number)
-    {
+    void ExpectNumber(const wchar_t* name, DWORD number) {
         DWORD stored = 0;
         ASSERT_TRUE(ReadUninstallNumber(name, stored)) << testing::PrintToString(std::wstring(name));
         EXPECT_EQ(number, stored) << testing::PrintToString(std::wstring(name));
     }
 
     // Nothing of the registration exists: no settings file, link or uninstall entry.
-    void ExpectNothingRegistered(const std::wstring& folder)
-    {
+    void ExpectNothingRegistered(const std::wstring& folder) {
         EXPECT_FALSE(FileExists(folder + L"\\channel.ini"));
         EXPECT_FALSE(UninstallKeyExists());
         EXPECT_FALSE(FileExists(DesktopLinkPath()));
@@ -128,8 +116,7 @@ protected:
     SpecialFolderLookup m_savedLookup = {nullptr, nullptr};
 };
 
-TEST_F(InstallRun, CompleteInstallWithBothShortcuts)
-{
+TEST_F(InstallRun, CompleteInstallWithBothShortcuts) {
     // The settings file's numbers come from this program's name, which carries no tag.
     ASSERT_EQ(std::wstring::npos, GetInstallerFilePath().find(L'['));
     CResourceModule payload(kPayloadCarrier);
@@ -179,8 +166,7 @@ TEST_F(InstallRun, CompleteInstallWithBothShortcuts)
     EXPECT_EQ(L"", ReadLogText(m_log));
 }
 
-TEST_F(InstallRun, EmptyPathTouchesNothing)
-{
+TEST_F(InstallRun, EmptyPathTouchesNothing) {
     CResourceModule payload(kPayloadCarrier);
     CTestHost host;
     host.m_bDesktop = true;
@@ -203,8 +189,7 @@ struct ResourceCase {
     long code;
 };
 
-TEST_F(InstallRun, MissingOrEmptyPayloadResource)
-{
+TEST_F(InstallRun, MissingOrEmptyPayloadResource) {
     const ResourceCase cases[] = {
         {L"install_res_none.exe", INSTALL_ERR_NO_RESOURCE},
         {L"install_res_empty.exe", INSTALL_ERR_RESOURCE_SIZE},
@@ -235,8 +220,7 @@ struct ExtractionCase {
     long error;
 };
 
-TEST_F(InstallRun, ExtractionFailureEndsTheRunWithItsErrorNumber)
-{
+TEST_F(InstallRun, ExtractionFailureEndsTheRunWithItsErrorNumber) {
     const ExtractionCase cases[] = {
         {L"install_res_garbage.exe", UNZIP_ERR_OPEN},
         {L"install_res_encrypted.exe", UNZIP_ERR_PASSWORD},
@@ -270,15 +254,14 @@ TEST_F(InstallRun, ExtractionFailureEndsTheRunWithItsErrorNumber)
     EXPECT_EQ(expectedLog, records);
 }
 
-TEST_F(InstallRun, ProgramHeldOpenStopsTheExtraction)
-{
+TEST_F(InstallRun, ProgramHeldOpenStopsTheExtraction) {
     CResourceModule payload(kPayloadCarrier);
     CTestHost host;
     const std::wstring folder = m_work.Path() + L"\\busy";
     ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
     // A running copy of the product holds its program open without sharing.
-    CKernelHandle running(::CreateFileW((folder + L"\\kavro.exe").c_str(), GENERIC_READ | GENERIC_WRITE,
-                                        0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    CKernelHandle running(::CreateFileW((folder + L"\\kavro.exe").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                        nullptr, CREATE_ALWAYS, 0, nullptr));
     ASSERT_TRUE(running);
     host.m_path = folder;
     host.m_bDesktop = true;
@@ -300,8 +283,7 @@ struct OptionCase {
     bool startMenu;
 };
 
-TEST_F(InstallRun, OptionsDecideTheShortcuts)
-{
+TEST_F(InstallRun, OptionsDecideTheShortcuts) {
     const OptionCase cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
     CResourceModule payload(kPayloadCarrier);
     for (const OptionCase& c : cases) {
@@ -309,8 +291,8 @@ TEST_F(InstallRun, OptionsDecideTheShortcuts)
         DeleteUninstallKey();
         RemoveInstalledShortcuts();
         CTestHost host;
-        const std::wstring folder = m_work.Path() + L"\\opt" + std::to_wstring(c.desktop) +
-                                    std::to_wstring(c.startMenu);
+        const std::wstring folder =
+            m_work.Path() + L"\\opt" + std::to_wstring(c.desktop) + std::to_wstring(c.startMenu);
         host.m_path = folder;
         host.m_bDesktop = c.desktop;
         host.m_bStartMenu = c.startMenu;
@@ -328,8 +310,7 @@ TEST_F(InstallRun, OptionsDecideTheShortcuts)
     }
 }
 
-TEST_F(InstallRun, NoDesktopFolderIsLoggedAndTheInstallCompletes)
-{
+TEST_F(InstallRun, NoDesktopFolderIsLoggedAndTheInstallCompletes) {
     SetSpecialFolderLookup({&NoDesktop, nullptr});
     CResourceModule payload(kPayloadCarrier);
     CTestHost host;
@@ -350,8 +331,7 @@ TEST_F(InstallRun, NoDesktopFolderIsLoggedAndTheInstallCompletes)
     EXPECT_EQ(folder + L"\\kavro.exe", ResolveShortcut(StartMenuKavroFolder() + L"\\Kavro.lnk"));
 }
 
-TEST_F(InstallRun, ReinstallOverwritesShortcutsAndValues)
-{
+TEST_F(InstallRun, ReinstallOverwritesShortcutsAndValues) {
     CResourceModule payload(kPayloadCarrier);
     const std::wstring first = m_work.Path() + L"\\first";
     const std::wstring second = m_work.Path() + L"\\second";
@@ -368,7 +348,8 @@ TEST_F(InstallRun, ReinstallOverwritesShortcutsAndValues)
     ASSERT_TRUE(::CreateDirectoryW(second.c_str(), nullptr));
     ASSERT_TRUE(WriteFileBytes(second + L"\\kavro.exe", "old program"));
     ASSERT_TRUE(WriteFileBytes(second + L"\\notes.txt", "mine"));
-    ASSERT_TRUE(WriteFileBytes(second + L"\\channel.ini", "[config]\r\nagent=77\r\nchannel=88\r\nlang=zh\r\n"));
+    ASSERT_TRUE(
+        WriteFileBytes(second + L"\\channel.ini", "[config]\r\nagent=77\r\nchannel=88\r\nlang=zh\r\n"));
     {
         CTestHost host;
         host.m_path = second;
@@ -402,8 +383,7 @@ TEST_F(InstallRun, ReinstallOverwritesShortcutsAndValues)
     EXPECT_EQ(second + L"\\kavro.exe", ResolveShortcut(DesktopLinkPath()));
 }
 
-TEST_F(InstallRun, FolderEndingInSeparatorIsUsedUnchanged)
-{
+TEST_F(InstallRun, FolderEndingInSeparatorIsUsedUnchanged) {
     CResourceModule payload(kPayloadCarrier);
     CTestHost host;
     const std::wstring folder = m_work.Path() + L"\\trailing\\";
@@ -424,8 +404,7 @@ TEST_F(InstallRun, FolderEndingInSeparatorIsUsedUnchanged)
               CollapseDoubledSeparators(ReadShortcutPath(StartMenuKavroFolder() + L"\\卸载Kavro.lnk")));
 }
 
-TEST_F(InstallRun, NoWindowNoRun)
-{
+TEST_F(InstallRun, NoWindowNoRun) {
     ASSERT_EQ(nullptr, g_pMainWnd);
     InstallThreadProc(nullptr);
     EXPECT_FALSE(UninstallKeyExists());

@@ -31,8 +31,7 @@ const OutcomeCase kOutcomeCases[] = {
     {-1, 3, L"未知错误！", L"安装失败wParam=-1,lParam=3"},
 };
 
-TEST(InstallOutcome, FailureTextAndRecordPerCode)
-{
+TEST(InstallOutcome, FailureTextAndRecordPerCode) {
     CTempFolder folder(L"outcome");
     const std::wstring log = folder.Path() + L"\\log.txt";
     g_LogFile.SetLogFile(log, 1024);
@@ -51,7 +50,8 @@ TEST(InstallOutcome, FailureTextAndRecordPerCode)
     size_t pos = 0;
     while (pos < text.size()) {
         const size_t end = text.find(L"\r\n", pos);
-        const std::wstring line = text.substr(pos, end == std::wstring::npos ? std::wstring::npos : end + 2 - pos);
+        const std::wstring line =
+            text.substr(pos, end == std::wstring::npos ? std::wstring::npos : end + 2 - pos);
         ASSERT_GE(line.size(), 21u);
         EXPECT_EQ(L'[', line[0]);
         EXPECT_EQ(L']', line[20]);
@@ -62,8 +62,7 @@ TEST(InstallOutcome, FailureTextAndRecordPerCode)
     EXPECT_EQ(expectedRecords, withoutTimes);
 }
 
-TEST(InstallOutcome, PostedParametersAreSigned32BitNumbers)
-{
+TEST(InstallOutcome, PostedParametersAreSigned32BitNumbers) {
     CTestHost host;
     PostInstallFailed(host.GetInstallWindow(), INSTALL_ERR_UNZIP, -2);
     PostInstallDone(host.GetInstallWindow());

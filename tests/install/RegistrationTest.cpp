@@ -19,8 +19,7 @@ namespace {
 // The entry as the product knows it, spelt out here rather than taken from the code.
 const wchar_t kEntryKeyPath[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kavro加速器";
 
-TEST(Shortcut, LinkResolvesToItsTargetAndIsReplaced)
-{
+TEST(Shortcut, LinkResolvesToItsTargetAndIsReplaced) {
     CTempFolder folder(L"link");
     const std::wstring first = folder.Path() + L"\\first.exe";
     const std::wstring second = folder.Path() + L"\\第二 程序.exe";
@@ -48,8 +47,7 @@ TEST(Shortcut, LinkResolvesToItsTargetAndIsReplaced)
 
 // The shortcut carries its target and nothing else: no arguments, no working folder, no icon
 // of its own, no description, the default show command and no hot key.
-TEST(Shortcut, SetsItsTargetAndNothingElse)
-{
+TEST(Shortcut, SetsItsTargetAndNothingElse) {
     CTempFolder folder(L"linkfields");
     const std::wstring target = folder.Path() + L"\\kavro.exe";
     ASSERT_TRUE(WriteFileBytes(target, "MZ"));
@@ -94,8 +92,7 @@ TEST(Shortcut, SetsItsTargetAndNothingElse)
     ::CoUninitialize();
 }
 
-TEST(Shortcut, DesktopAndStartMenuFoldersComeFromTheShell)
-{
+TEST(Shortcut, DesktopAndStartMenuFoldersComeFromTheShell) {
     const std::wstring desktop = GetDesktopFolder();
     ASSERT_FALSE(desktop.empty());
     EXPECT_EQ(DesktopLinkPath(), desktop + L"\\Kavro.lnk");
@@ -107,18 +104,13 @@ TEST(Shortcut, DesktopAndStartMenuFoldersComeFromTheShell)
 }
 
 std::wstring g_fakeStartMenu;
-bool FakeStartMenu(std::wstring& folder)
-{
+bool FakeStartMenu(std::wstring& folder) {
     folder = g_fakeStartMenu;
     return true;
 }
-bool NoStartMenu(std::wstring&)
-{
-    return false;
-}
+bool NoStartMenu(std::wstring&) { return false; }
 
-TEST(Shortcut, StartMenuFolderIsCreatedWithBothLinks)
-{
+TEST(Shortcut, StartMenuFolderIsCreatedWithBothLinks) {
     CTempFolder folder(L"startmenu");
     g_fakeStartMenu = folder.Path() + L"\\Start Menu";  // missing: the tree is created
     const SpecialFolderLookup previous = SetSpecialFolderLookup({nullptr, &FakeStartMenu});
@@ -130,8 +122,7 @@ TEST(Shortcut, StartMenuFolderIsCreatedWithBothLinks)
     EXPECT_EQ(L"D:\\Kavro\\unins000.exe", ResolveShortcut(g_fakeStartMenu + L"\\kavro\\卸载Kavro.lnk"));
 }
 
-TEST(Shortcut, NoStartMenuFolderMeansNoLinks)
-{
+TEST(Shortcut, NoStartMenuFolderMeansNoLinks) {
     RemoveInstalledShortcuts();
     CTempFolder folder(L"nostartmenu");
     // The Start Menu folder cannot be created under a file of that name.
@@ -155,8 +146,7 @@ protected:
     void SetUp() override { DeleteUninstallKey(); }
     void TearDown() override { DeleteUninstallKey(); }
 
-    void ExpectText(const wchar_t* name, const std::wstring& text)
-    {
+    void ExpectText(const wchar_t* name, const std::wstring& text) {
         RegistryValue value;
         ASSERT_TRUE(ReadUninstallValue(name, value)) << testing::PrintToString(std::wstring(name));
         EXPECT_EQ(static_cast<DWORD>(REG_SZ), value.type);
@@ -164,16 +154,14 @@ protected:
         EXPECT_EQ(TextBytesWithZero(text), value.data);
     }
 
-    void ExpectNumber(const wchar_t* name, DWORD number)
-    {
+    void ExpectNumber(const wchar_t* name, DWORD number) {
         DWORD stored = 0;
         ASSERT_TRUE(ReadUninstallNumber(name, stored)) << testing::PrintToString(std::wstring(name));
         EXPECT_EQ(number, stored) << testing::PrintToString(std::wstring(name));
     }
 };
 
-TEST_F(UninstallEntry, ValuesAreTextWithTheirTerminatingZero)
-{
+TEST_F(UninstallEntry, ValuesAreTextWithTheirTerminatingZero) {
     WriteUninstallEntry(L"E:\\产品", L"E:\\产品\\kavro.exe", L"C:\\Desktop\\Kavro.lnk");
     EXPECT_EQ(4u, CountUninstallValues());
     ExpectText(L"DisplayName", L"kavro");
@@ -184,8 +172,7 @@ TEST_F(UninstallEntry, ValuesAreTextWithTheirTerminatingZero)
 
 // Windows runs an unquoted command line with a space as the program before the space
 // ("D:\My.exe"): the uninstaller's path is quoted exactly when it holds one.
-TEST_F(UninstallEntry, TheUninstallCommandIsQuotedWhenThePathHoldsASpace)
-{
+TEST_F(UninstallEntry, TheUninstallCommandIsQuotedWhenThePathHoldsASpace) {
     const struct {
         const wchar_t* folder;
         const wchar_t* command;
@@ -204,8 +191,7 @@ TEST_F(UninstallEntry, TheUninstallCommandIsQuotedWhenThePathHoldsASpace)
     }
 }
 
-TEST_F(UninstallEntry, NoDesktopLinkNoDisplayShortcut)
-{
+TEST_F(UninstallEntry, NoDesktopLinkNoDisplayShortcut) {
     WriteUninstallEntry(L"E:\\p", L"E:\\p\\kavro.exe", L"");
     EXPECT_EQ(3u, CountUninstallValues());
     RegistryValue value;
@@ -213,8 +199,7 @@ TEST_F(UninstallEntry, NoDesktopLinkNoDisplayShortcut)
     ExpectText(L"DisplayIcon", L"E:\\p\\kavro.exe");
 }
 
-TEST_F(UninstallEntry, DetailsFollowWithTheirTypes)
-{
+TEST_F(UninstallEntry, DetailsFollowWithTheirTypes) {
     WriteUninstallEntry(L"E:\\产品", L"E:\\产品\\kavro.exe", L"");
     WriteUninstallDetails(L"E:\\产品", {L"1.0.1.0", L"Kavro 公司"}, 5000);
     EXPECT_EQ(10u, CountUninstallValues());
@@ -228,8 +213,7 @@ TEST_F(UninstallEntry, DetailsFollowWithTheirTypes)
     ExpectText(L"QuietUninstallString", L"\"E:\\产品\\unins000.exe\" /SILENT");
 }
 
-TEST_F(UninstallEntry, NoVersionBlockNoVersionOrPublisher)
-{
+TEST_F(UninstallEntry, NoVersionBlockNoVersionOrPublisher) {
     WriteUninstallDetails(L"E:\\p", {L"", L""}, 0);
     RegistryValue value;
     EXPECT_FALSE(ReadUninstallValue(L"DisplayVersion", value));
@@ -243,8 +227,7 @@ struct SizeCase {
     DWORD kib;
 };
 
-TEST_F(UninstallEntry, EstimatedSizeIsKibRoundedUp)
-{
+TEST_F(UninstallEntry, EstimatedSizeIsKibRoundedUp) {
     const SizeCase cases[] = {{0, 0},
                               {1, 1},
                               {1024, 1},
@@ -262,8 +245,7 @@ TEST_F(UninstallEntry, EstimatedSizeIsKibRoundedUp)
 // The entry lies in the branch of the software hive of the writing process's own kind: the
 // shipped 32-bit installer writes below Wow6432Node on 64-bit Windows and leaves the 64-bit
 // branch alone; the 64-bit build does the reverse.
-TEST_F(UninstallEntry, EntryLiesInTheBranchOfTheProcessKind)
-{
+TEST_F(UninstallEntry, EntryLiesInTheBranchOfTheProcessKind) {
     const bool is32 = sizeof(void*) == 4;
     WriteUninstallEntry(L"E:\\p", L"E:\\p\\kavro.exe", L"");
     EXPECT_EQ(is32, UninstallKeyExistsInView(KEY_WOW64_32KEY));

@@ -18,7 +18,8 @@ public:
         std::wstring command = L"\"" + exe + L"\"";
         STARTUPINFOW si = {};
         si.cb = sizeof(si);
-        if (CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi)) {
+        if (CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                           &m_pi)) {
             WaitForInputIdle(m_pi.hProcess, 30000);
         }
     }
@@ -29,7 +30,9 @@ public:
         CloseHandle(m_pi.hThread);
         CloseHandle(m_pi.hProcess);
     }
-    bool Running() const { return m_pi.hProcess != nullptr && WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT; }
+    bool Running() const {
+        return m_pi.hProcess != nullptr && WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT;
+    }
 
 private:
     PROCESS_INFORMATION m_pi = {};

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <iterator>
 
-
 std::string Narrow(const std::wstring& w) {
     int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string s(n > 0 ? n - 1 : 0, '\0');
@@ -24,12 +23,14 @@ std::string Narrow(const std::wstring& w) {
 
 static std::wstring ShellFolder(int csidl) {
     wchar_t path[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path))) return L"";
+    if (FAILED(SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path)))
+        return L"";
     return path;
 }
 
 void WriteTextFile(const std::wstring& path, const char* text) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, h) << Narrow(path);
     DWORD written = 0;
     WriteFile(h, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
@@ -37,7 +38,8 @@ void WriteTextFile(const std::wstring& path, const char* text) {
 }
 
 void AppendTextFile(const std::wstring& path, const char* text) {
-    HANDLE h = CreateFileW(path.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(path.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, h) << Narrow(path);
     DWORD written = 0;
     WriteFile(h, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
@@ -60,8 +62,8 @@ void MakeShortcut(const std::wstring& target, const std::wstring& linkPath) {
 
 void SetEntryValue(const wchar_t* name, const std::wstring& data) {
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                             &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, nullptr, 0,
+                                             KEY_SET_VALUE, nullptr, &key, nullptr));
     RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                    static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
@@ -69,29 +71,31 @@ void SetEntryValue(const wchar_t* name, const std::wstring& data) {
 
 bool EntryKeyExists() {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
     RegCloseKey(key);
     return true;
 }
 
-const wchar_t* const kInstallerEntryValues[11] = {
-    L"DisplayName",    L"UninstallString", L"DisplayIcon",     L"DisplayShortcut",
-    L"DisplayVersion", L"Publisher",       L"InstallLocation", L"EstimatedSize",
-    L"NoModify",       L"NoRepair",        L"QuietUninstallString"};
+const wchar_t* const kInstallerEntryValues[11] = {L"DisplayName",     L"UninstallString",     L"DisplayIcon",
+                                                  L"DisplayShortcut", L"DisplayVersion",      L"Publisher",
+                                                  L"InstallLocation", L"EstimatedSize",       L"NoModify",
+                                                  L"NoRepair",        L"QuietUninstallString"};
 
 size_t EntryValueCount() {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
     DWORD values = 0;
-    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
-                     nullptr);
+    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                     nullptr, nullptr);
     RegCloseKey(key);
     return values;
 }
 
 bool EntryValueExists(const wchar_t* name) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
     bool found = RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
     RegCloseKey(key);
     return found;
@@ -105,10 +109,12 @@ bool PendingRemoval(const std::wstring& path) {
         return false;
     DWORD type = 0, bytes = 0;
     std::wstring data;
-    if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
+    if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, nullptr, &bytes) ==
+            ERROR_SUCCESS &&
         bytes > 0) {
         data.resize(bytes / sizeof(wchar_t) + 1);
-        RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &bytes);
+        RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type,
+                         reinterpret_cast<BYTE*>(&data[0]), &bytes);
     }
     RegCloseKey(key);
     // Pairs of "\??\source" and an empty destination; compare the source without case.
@@ -130,10 +136,12 @@ static void ForgetPendingRemovals(const std::wstring& root) {
                       KEY_READ | KEY_SET_VALUE, &key) != ERROR_SUCCESS)
         return;
     DWORD type = 0, bytes = 0;
-    if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
+    if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, nullptr, &bytes) ==
+            ERROR_SUCCESS &&
         type == REG_MULTI_SZ && bytes > 0) {
         std::wstring data(bytes / sizeof(wchar_t) + 2, L'\0');
-        RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &bytes);
+        RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type,
+                         reinterpret_cast<BYTE*>(&data[0]), &bytes);
         const std::wstring prefix = L"\\??\\" + root + L"\\";
         std::wstring kept;
         for (size_t pos = 0; pos < bytes / sizeof(wchar_t);) {
@@ -151,7 +159,8 @@ static void ForgetPendingRemovals(const std::wstring& root) {
             RegDeleteValueW(key, L"PendingFileRenameOperations");
         } else {
             kept += L'\0';
-            RegSetValueExW(key, L"PendingFileRenameOperations", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.c_str()),
+            RegSetValueExW(key, L"PendingFileRenameOperations", 0, REG_MULTI_SZ,
+                           reinterpret_cast<const BYTE*>(kept.c_str()),
                            static_cast<DWORD>(kept.size() * sizeof(wchar_t)));
         }
     }
@@ -225,14 +234,14 @@ void DemoUninstall::Register() {
     ASSERT_EQ(std::size(kInstallerEntryValues), EntryValueCount());
 }
 
-
 DWORD DemoUninstall::RunUninstaller() {
     std::wstring exe = Path(L"unins000.exe");
     std::wstring command = L"\"" + exe + L"\" /SILENT";
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, m_root.c_str(), &si, &pi)) {
+    if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, m_root.c_str(), &si,
+                        &pi)) {
         ADD_FAILURE() << "cannot start " << Narrow(exe);
         return 0xFFFFFFFF;
     }

@@ -34,9 +34,9 @@ std::wstring ImageFile(const std::wstring& value) {
 bool CLayoutDocument::Parse(const std::vector<unsigned char>& bytes, std::wstring& error) {
     m_nodes.clear();
     HMODULE lib = LoadLibraryW(L"xmllite.dll");
-    CreateXmlReaderFn create =
-        lib != nullptr ? reinterpret_cast<CreateXmlReaderFn>(reinterpret_cast<void*>(GetProcAddress(lib, "CreateXmlReader")))
-                       : nullptr;
+    CreateXmlReaderFn create = lib != nullptr ? reinterpret_cast<CreateXmlReaderFn>(reinterpret_cast<void*>(
+                                                    GetProcAddress(lib, "CreateXmlReader")))
+                                              : nullptr;
     if (create == nullptr) {
         error = L"xmllite.dll not available";
         return false;
@@ -44,7 +44,8 @@ bool CLayoutDocument::Parse(const std::vector<unsigned char>& bytes, std::wstrin
     ComRef<IStream> stream;
     stream.p = SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));
     ComRef<IXmlReader> reader;
-    if (stream.p == nullptr || FAILED(create(__uuidof(IXmlReader), reinterpret_cast<void**>(&reader.p), nullptr)) ||
+    if (stream.p == nullptr ||
+        FAILED(create(__uuidof(IXmlReader), reinterpret_cast<void**>(&reader.p), nullptr)) ||
         FAILED(reader.p->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit)) ||
         FAILED(reader.p->SetInput(stream.p))) {
         error = L"cannot set up the XML reader";
@@ -61,7 +62,8 @@ bool CLayoutDocument::Parse(const std::vector<unsigned char>& bytes, std::wstrin
             node.element = name;
             node.parent = open.empty() ? -1 : open.back();
             bool empty = reader.p->IsEmptyElement() != FALSE;
-            for (HRESULT a = reader.p->MoveToFirstAttribute(); a == S_OK; a = reader.p->MoveToNextAttribute()) {
+            for (HRESULT a = reader.p->MoveToFirstAttribute(); a == S_OK;
+                 a = reader.p->MoveToNextAttribute()) {
                 const wchar_t* attrName = nullptr;
                 const wchar_t* value = nullptr;
                 reader.p->GetLocalName(&attrName, nullptr);
@@ -79,7 +81,8 @@ bool CLayoutDocument::Parse(const std::vector<unsigned char>& bytes, std::wstrin
     if (FAILED(hr)) {
         UINT line = 0;
         reader.p->GetLineNumber(&line);
-        error = L"XML error " + std::to_wstring(static_cast<unsigned long>(hr)) + L" at line " + std::to_wstring(line);
+        error = L"XML error " + std::to_wstring(static_cast<unsigned long>(hr)) + L" at line " +
+                std::to_wstring(line);
         return false;
     }
     if (m_nodes.empty()) {

@@ -48,7 +48,8 @@ protected:
         int index = -1;
         ZIPENTRY ze;
         std::vector<unsigned char> data;
-        if (FindZipItem(m_zip.Get(), name, false, &index, &ze) == ZR_OK) ReadZipItem(m_zip.Get(), index, data);
+        if (FindZipItem(m_zip.Get(), name, false, &index, &ze) == ZR_OK)
+            ReadZipItem(m_zip.Get(), index, data);
         return data;
     }
     std::vector<unsigned char> m_bytes;

@@ -13,12 +13,18 @@ uint32_t BigEndian32(const unsigned char* p) {
 
 int Channels(int colourType) {
     switch (colourType) {
-    case 0: return 1;  // grey
-    case 2: return 3;  // RGB
-    case 3: return 1;  // palette
-    case 4: return 2;  // grey + alpha
-    case 6: return 4;  // RGBA
-    default: return 0;
+    case 0:
+        return 1;  // grey
+    case 2:
+        return 3;  // RGB
+    case 3:
+        return 1;  // palette
+    case 4:
+        return 2;  // grey + alpha
+    case 6:
+        return 4;  // RGBA
+    default:
+        return 0;
     }
 }
 
@@ -78,7 +84,8 @@ std::string CheckPng(const std::vector<unsigned char>& bytes, PngInfo& info) {
     if (channels == 0) return "unknown colour type";
     if (info.interlaced) return "";  // structure checked; rows are not laid out linearly
     size_t rowBytes = (size_t(info.width) * channels * info.bitDepth + 7) / 8;
-    if (!Inflate(idat, info.height * (rowBytes + 1), info.rows)) return "image data does not inflate to the announced size";
+    if (!Inflate(idat, info.height * (rowBytes + 1), info.rows))
+        return "image data does not inflate to the announced size";
     return "";
 }
 
@@ -94,16 +101,25 @@ std::vector<unsigned char> PngAlphaValues(const PngInfo& info) {
             int a = i >= 4 ? cur[i - 4] : 0, b = prev[i], c = i >= 4 ? prev[i - 4] : 0;
             int x = row[1 + i], v = 0;
             switch (filter) {
-            case 0: v = x; break;
-            case 1: v = x + a; break;
-            case 2: v = x + b; break;
-            case 3: v = x + (a + b) / 2; break;
+            case 0:
+                v = x;
+                break;
+            case 1:
+                v = x + a;
+                break;
+            case 2:
+                v = x + b;
+                break;
+            case 3:
+                v = x + (a + b) / 2;
+                break;
             case 4: {
                 int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
                 v = x + ((pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c));
                 break;
             }
-            default: return {};
+            default:
+                return {};
             }
             cur[i] = static_cast<unsigned char>(v);
         }

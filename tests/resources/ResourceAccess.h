@@ -7,7 +7,7 @@
 #include <vector>
 
 const WORD kLangChinesePrc = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);  // 0x0804
-const WORD kLangEnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);            // 0x0409
+const WORD kLangEnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);           // 0x0409
 
 // The bytes of a resource of this module in exactly that language; empty when there is none.
 std::vector<unsigned char> ResourceBytes(LPCWSTR type, LPCWSTR name, WORD language);

@@ -87,7 +87,8 @@ TEST(ResourceTable, ArchivesAreFoundByTypeAndIdWithoutLanguage) {
     // starts with a ZIP local header.
     for (const wchar_t* type : {L"ZIPRES", L"ZIPINSTALL"}) {
         SCOPED_TRACE(Narrow(type));
-        std::vector<unsigned char> data = ResourceBytesAnyLanguage(type, MAKEINTRESOURCEW(type[3] == L'R' ? 102 : 109));
+        std::vector<unsigned char> data =
+            ResourceBytesAnyLanguage(type, MAKEINTRESOURCEW(type[3] == L'R' ? 102 : 109));
         ASSERT_GT(data.size(), 22u);
         EXPECT_EQ(0, std::memcmp(data.data(), "PK\x03\x04", 4));
     }
@@ -115,7 +116,11 @@ TEST(ResourceTable, IconGroupHasThreeThirtyTwoBitImages) {
     ASSERT_EQ(6u + 3 * sizeof(GroupIconEntry), group.size());
     const GroupIconEntry* entries = reinterpret_cast<const GroupIconEntry*>(group.data() + 6);
 
-    struct Want { int size; WORD id; bool png; };
+    struct Want {
+        int size;
+        WORD id;
+        bool png;
+    };
     const Want wants[] = {{256, 1, true}, {48, 2, false}, {24, 3, false}};
     for (int i = 0; i < 3; ++i) {
         const GroupIconEntry& entry = entries[i];
@@ -127,7 +132,8 @@ TEST(ResourceTable, IconGroupHasThreeThirtyTwoBitImages) {
         EXPECT_EQ(1, entry.planes);
         EXPECT_EQ(want.id, entry.id);
 
-        std::vector<unsigned char> image = ResourceBytes(RT_ICON, MAKEINTRESOURCEW(entry.id), kLangChinesePrc);
+        std::vector<unsigned char> image =
+            ResourceBytes(RT_ICON, MAKEINTRESOURCEW(entry.id), kLangChinesePrc);
         ASSERT_EQ(entry.bytesInRes, image.size());
         std::vector<unsigned char> alpha;
         if (want.png) {
@@ -166,7 +172,8 @@ TEST(ResourceTable, IconGroupHasThreeThirtyTwoBitImages) {
 
 TEST(ResourceTable, IconGroupLoadsAtTheWindowIconSizes) {
     for (int size : {16, 32, 48}) {
-        HICON h = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101), IMAGE_ICON, size, size, 0));
+        HICON h = static_cast<HICON>(
+            LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101), IMAGE_ICON, size, size, 0));
         EXPECT_NE(nullptr, h) << size;
         if (h != nullptr) DestroyIcon(h);
     }
@@ -186,7 +193,8 @@ protected:
         std::wstring sub = std::wstring(L"\\StringFileInfo\\080404b0\\") + key;
         wchar_t* value = nullptr;
         UINT len = 0;
-        if (!VerQueryValueW(m_block.data(), sub.c_str(), reinterpret_cast<void**>(&value), &len) || value == nullptr)
+        if (!VerQueryValueW(m_block.data(), sub.c_str(), reinterpret_cast<void**>(&value), &len) ||
+            value == nullptr)
             return L"<missing>";
         return std::wstring(value, wcsnlen(value, len));
     }
@@ -212,7 +220,8 @@ TEST_F(VersionBlock, FixedPart) {
 TEST_F(VersionBlock, OneChineseStringTableAndItsTranslation) {
     WORD* translation = nullptr;
     UINT len = 0;
-    ASSERT_TRUE(VerQueryValueW(m_block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &len));
+    ASSERT_TRUE(VerQueryValueW(m_block.data(), L"\\VarFileInfo\\Translation",
+                               reinterpret_cast<void**>(&translation), &len));
     ASSERT_EQ(4u, len);
     EXPECT_EQ(0x0804, translation[0]);
     EXPECT_EQ(1200, translation[1]);

@@ -27,7 +27,8 @@ protected:
     void SetUp() override {
         m_bytes = ResourceBytesAnyLanguage(L"ZIPRES", MAKEINTRESOURCEW(102));
         ASSERT_FALSE(m_bytes.empty());
-        m_zip.Reset(OpenZipFromMemory(m_bytes.data(), static_cast<uint32_t>(m_bytes.size()), SKIN_PASSWORD_TEXT));
+        m_zip.Reset(
+            OpenZipFromMemory(m_bytes.data(), static_cast<uint32_t>(m_bytes.size()), SKIN_PASSWORD_TEXT));
         ASSERT_TRUE(m_zip);
     }
 
@@ -54,10 +55,10 @@ protected:
 };
 
 TEST_F(SkinArchive, HoldsTheNamedMembersAndFolders) {
-    const wchar_t* const files[] = {L"main.xml", L"msgbox_err.xml", L"msgbox_success.xml",
-                                    L"opt/opt1_nor.png", L"opt/opt1_sel.png", L"bk/bg.png",
-                                    L"bk/cry.png", L"bk/smile.png", L"btn/close.png",
-                                    L"btn/close_hot.png", L"btn/min.png", L"btn/min_hot.png"};
+    const wchar_t* const files[] = {L"main.xml",          L"msgbox_err.xml",   L"msgbox_success.xml",
+                                    L"opt/opt1_nor.png",  L"opt/opt1_sel.png", L"bk/bg.png",
+                                    L"bk/cry.png",        L"bk/smile.png",     L"btn/close.png",
+                                    L"btn/close_hot.png", L"btn/min.png",      L"btn/min_hot.png"};
     for (const wchar_t* name : files) {
         int index = -1;
         ZIPENTRY ze;
@@ -117,8 +118,12 @@ TEST_F(SkinArchive, EveryImageALayoutNamesIsInTheArchive) {
 }
 
 TEST_F(SkinArchive, WindowSettingsAndFonts) {
-    struct Case { const wchar_t* layout; bool rounded; };
-    for (const Case& c : {Case{L"main.xml", true}, Case{L"msgbox_err.xml", false}, Case{L"msgbox_success.xml", false}}) {
+    struct Case {
+        const wchar_t* layout;
+        bool rounded;
+    };
+    for (const Case& c :
+         {Case{L"main.xml", true}, Case{L"msgbox_err.xml", false}, Case{L"msgbox_success.xml", false}}) {
         SCOPED_TRACE(Narrow(c.layout));
         CLayoutDocument doc = Layout(c.layout);
         ASSERT_FALSE(doc.Nodes().empty());
@@ -155,7 +160,12 @@ TEST_F(SkinArchive, MainLayoutGivesTheNamedControlsOnTheirPages) {
     ASSERT_GE(pages.size(), 3u);
     EXPECT_TRUE(doc.Node(tab).Attr(L"selectedid").empty() || doc.Node(tab).Attr(L"selectedid") == L"0");
 
-    struct Want { const wchar_t* name; const wchar_t* element; int page; const wchar_t* text; };
+    struct Want {
+        const wchar_t* name;
+        const wchar_t* element;
+        int page;
+        const wchar_t* text;
+    };
     const Want wants[] = {
         {L"path_edit", L"Edit", 0, nullptr},
         {L"selected_path_btn", L"Button", 0, L"浏览"},
@@ -201,8 +211,12 @@ TEST_F(SkinArchive, MainLayoutGivesTheNamedControlsOnTheirPages) {
 }
 
 TEST_F(SkinArchive, MessageBoxLayoutsGiveContentAndTwoButtons) {
-    struct Case { const wchar_t* layout; const wchar_t* face; };
-    for (const Case& c : {Case{L"msgbox_err.xml", L"bk/cry.png"}, Case{L"msgbox_success.xml", L"bk/smile.png"}}) {
+    struct Case {
+        const wchar_t* layout;
+        const wchar_t* face;
+    };
+    for (const Case& c :
+         {Case{L"msgbox_err.xml", L"bk/cry.png"}, Case{L"msgbox_success.xml", L"bk/smile.png"}}) {
         SCOPED_TRACE(Narrow(c.layout));
         CLayoutDocument doc = Layout(c.layout);
         int content = doc.FindByName(L"content");

@@ -12,7 +12,10 @@ namespace {
 std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
 TEST(UninstallList, SafeRelativePaths) {
-    struct Case { const wchar_t* path; bool safe; };
+    struct Case {
+        const wchar_t* path;
+        bool safe;
+    };
     const Case cases[] = {
         {L"kavro.exe", true},
         {L"drivers/32bit/kavronet.sys", true},
@@ -61,7 +64,11 @@ TEST(UninstallList, ParsesLinesFoldersAndDropsUnsafeOnes) {
 }
 
 TEST(UninstallPaths, InsideFolder) {
-    struct Case { const wchar_t* path; const wchar_t* folder; bool inside; };
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* folder;
+        bool inside;
+    };
     const Case cases[] = {
         {L"C:\\kavro\\kavro.exe", L"C:\\kavro", true},
         {L"c:\\KAVRO\\Kavro.EXE", L"C:\\kavro", true},

@@ -79,7 +79,8 @@ TEST(GdiObject, DeletesEachKindAtTheEndOfItsScopeUnlessDetached) {
     HGDIOBJ brush = nullptr, font = nullptr, region = nullptr, kept = nullptr;
     {
         CGdiObject<HBRUSH> b(CreateSolidBrush(RGB(1, 2, 3)));
-        CGdiObject<HFONT> f(CreateFontW(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial"));
+        CGdiObject<HFONT> f(
+            CreateFontW(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial"));
         CGdiObject<HRGN> r(CreateRectRgn(0, 0, 4, 4));
         CGdiObject<HBITMAP> bitmap(CreateBitmap(2, 2, 1, 32, nullptr));
         brush = b.Get();
@@ -160,8 +161,8 @@ TEST(RegKey, PutReceivesAKeyThatIsClosedWithTheOwner) {
         CRegKey key;
         ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, key.Put()), ERROR_SUCCESS);
         raw = key.Get();
-        EXPECT_EQ(RegQueryInfoKeyW(raw, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr, nullptr),
+        EXPECT_EQ(RegQueryInfoKeyW(raw, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr),
                   ERROR_SUCCESS);
     }
     EXPECT_NE(RegQueryInfoKeyW(raw, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,

@@ -119,7 +119,8 @@ TEST_F(LogFileTest, FirstRecordCreatesTheFileWithByteOrderMark) {
 
     const std::vector<std::wstring> records = SplitRecords(FileText(path, true));
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(CheckTimeHead(records[0], before, after), L"[.\\MainWnd 389]安装失败wParam=5,lParam=-83886080\r\n");
+    EXPECT_EQ(CheckTimeHead(records[0], before, after),
+              L"[.\\MainWnd 389]安装失败wParam=5,lParam=-83886080\r\n");
     EXPECT_EQ(CheckTimeHead(records[1], before, after), L"[.\\MainWnd 77]获取桌面路径失败\r\n");
 }
 
@@ -131,8 +132,12 @@ TEST_F(LogFileTest, MessagesExpandInTheWindowsWidePrintfSense) {
     const Case cases[] = {
         {L"wide 宽 text", [](CWriteLogFile& l, const char* f) { l.WriteLog(f, 1, L"wide %s text", L"宽"); }},
         {L"narrow abc", [](CWriteLogFile& l, const char* f) { l.WriteLog(f, 1, L"narrow %S", "abc"); }},
-        {L"explicit x y", [](CWriteLogFile& l, const char* f) { l.WriteLog(f, 1, L"explicit %ls %hs", L"x", "y"); }},
-        {L"-1 4294967295 007 ff", [](CWriteLogFile& l, const char* f) { l.WriteLog(f, 1, L"%ld %lu %03d %x", -1L, 0xFFFFFFFFUL, 7, 255); }},
+        {L"explicit x y",
+         [](CWriteLogFile& l, const char* f) { l.WriteLog(f, 1, L"explicit %ls %hs", L"x", "y"); }},
+        {L"-1 4294967295 007 ff",
+         [](CWriteLogFile& l, const char* f) {
+             l.WriteLog(f, 1, L"%ld %lu %03d %x", -1L, 0xFFFFFFFFUL, 7, 255);
+         }},
         {L"100% sure", [](CWriteLogFile& l, const char* f) { l.WriteLog(f, 1, L"100%% sure"); }},
     };
     log.SetLogFile(path, 1024);
@@ -197,8 +202,8 @@ TEST_F(LogFileTest, StartRuleKeepsFilesUpToTheLimitAndDropsLargerOrEmptyOnes) {
         bool kept;
     };
     const Case cases[] = {
-        {1024, 1048576, true}, {1024, 1048577, false}, {1, 1024, true},  {1, 1025, false},
-        {1, 0, false},         {1, -1, false},         {1, 2, true},     {0, 2, false},
+        {1024, 1048576, true}, {1024, 1048577, false}, {1, 1024, true}, {1, 1025, false},
+        {1, 0, false},         {1, -1, false},         {1, 2, true},    {0, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "limit " << c.limitKB << " KiB, size " << c.size);
@@ -332,8 +337,9 @@ unsigned __stdcall WriterThread(void* raw) {
         if (i % 2)
             args->log->WriteLog("h.cpp", args->thread, L"thread %d record %d %s", args->thread, i, L"end");
         else
-            args->log->WriteLogText("h.cpp", args->thread,
-                                    L"thread " + std::to_wstring(args->thread) + L" record " + std::to_wstring(i) + L" end");
+            args->log->WriteLogText(
+                "h.cpp", args->thread,
+                L"thread " + std::to_wstring(args->thread) + L" record " + std::to_wstring(i) + L" end");
     }
     return 0;
 }
@@ -344,7 +350,8 @@ TEST_F(LogFileTest, ConcurrentWritersTakeTurnsAndEveryRecordLandsWhole) {
     WriterArgs args[2] = {{&log, 1, kPerThread}, {&log, 2, kPerThread}};
     HANDLE threads[2];
     for (int t = 0; t < 2; ++t) {
-        threads[t] = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &WriterThread, &args[t], 0, nullptr));
+        threads[t] =
+            reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &WriterThread, &args[t], 0, nullptr));
         ASSERT_NE(threads[t], nullptr);
     }
     ASSERT_EQ(WaitForMultipleObjects(2, threads, TRUE, 120000), WAIT_OBJECT_0);
@@ -358,10 +365,11 @@ TEST_F(LogFileTest, ConcurrentWritersTakeTurnsAndEveryRecordLandsWhole) {
         const std::wstring rest = record.size() > 21 ? record.substr(21) : record;
         int thread = 0, index = -1;
         wchar_t tail[8] = {};
-        ASSERT_EQ(swscanf(rest.c_str(), L"[h.cpp %*d]thread %d record %d %3ls", &thread, &index, tail), 3) << rest;
+        ASSERT_EQ(swscanf(rest.c_str(), L"[h.cpp %*d]thread %d record %d %3ls", &thread, &index, tail), 3)
+            << rest;
         ASSERT_TRUE(thread == 1 || thread == 2) << rest;
-        EXPECT_EQ(rest, L"[h.cpp " + std::to_wstring(thread) + L"]thread " + std::to_wstring(thread) + L" record " +
-                            std::to_wstring(index) + L" end\r\n");
+        EXPECT_EQ(rest, L"[h.cpp " + std::to_wstring(thread) + L"]thread " + std::to_wstring(thread) +
+                            L" record " + std::to_wstring(index) + L" end\r\n");
         EXPECT_GE(index, next[thread]) << rest;
         next[thread] = index + 1;
         ++landed[thread];
@@ -415,12 +423,13 @@ TEST_F(LogFileTest, AWriterEndedInsideItsRecordHoldsTheNextOneUpFor3sOnly) {
     PVOID handler = AddVectoredExceptionHandler(1, &StopTheDoomedWriter);
     DoomedArgs args = {&log, source};
     unsigned id = 0;
-    HANDLE doomed = reinterpret_cast<HANDLE>(
-        _beginthreadex(nullptr, 0, &DoomedWriter, &args, CREATE_SUSPENDED, &id));
+    HANDLE doomed =
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &DoomedWriter, &args, CREATE_SUSPENDED, &id));
     ASSERT_NE(doomed, nullptr);
     g_doomedWriter = id;
     ResumeThread(doomed);
-    ASSERT_EQ(WaitForSingleObject(g_insideRecord, 10000), WAIT_OBJECT_0) << "the writer never reached its record";
+    ASSERT_EQ(WaitForSingleObject(g_insideRecord, 10000), WAIT_OBJECT_0)
+        << "the writer never reached its record";
     TerminateThread(doomed, 0);
     WaitForSingleObject(doomed, 5000);
     CloseHandle(doomed);

@@ -51,15 +51,13 @@ TEST(GetModuleDirectory, OfALibraryIsTheSystemFolder) {
     wchar_t system[MAX_PATH] = {};
     ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH), 0u);
     const std::wstring dir = GetModuleDirectory(::GetModuleHandleW(L"kernel32.dll"));
-    EXPECT_EQ(::CompareStringOrdinal(dir.c_str(), -1, (std::wstring(system) + L"\\").c_str(), -1,
-                                     TRUE),
+    EXPECT_EQ(::CompareStringOrdinal(dir.c_str(), -1, (std::wstring(system) + L"\\").c_str(), -1, TRUE),
               CSTR_EQUAL)
         << dir;
 }
 
 TEST(GetModuleDirectory, OfAnUnknownModuleIsEmpty) {
-    EXPECT_EQ(GetModuleDirectory(reinterpret_cast<HMODULE>(static_cast<INT_PTR>(0x10))),
-              std::wstring());
+    EXPECT_EQ(GetModuleDirectory(reinterpret_cast<HMODULE>(static_cast<INT_PTR>(0x10))), std::wstring());
 }
 
 }  // namespace

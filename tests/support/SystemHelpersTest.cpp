@@ -71,14 +71,15 @@ TEST(GetFullPath, DriveRelativeAndRelativeTextsBecomeAbsolute) {
     const struct {
         std::wstring text, full;
     } cases[] = {
-        {L"C:kavro", here + L"\\kavro"},                 // below drive C's current folder
+        {L"C:kavro", here + L"\\kavro"},  // below drive C's current folder
         {L"kavro", here + L"\\kavro"},
-        {L"C:\\kavro", L"C:\\kavro"},                    // already absolute: unchanged
+        {L"C:\\kavro", L"C:\\kavro"},  // already absolute: unchanged
         {L"D:\\My Apps\\kavro", L"D:\\My Apps\\kavro"},
         {L"C:\\a\\..\\kavro", L"C:\\kavro"},
         {L"D:/Games/kavro", L"D:\\Games\\kavro"},
     };
-    for (const auto& c : cases) EXPECT_EQ(GetFullPath(c.text), c.full) << std::string(c.text.begin(), c.text.end());
+    for (const auto& c : cases)
+        EXPECT_EQ(GetFullPath(c.text), c.full) << std::string(c.text.begin(), c.text.end());
     ::SetCurrentDirectoryW(saved);
 }
 
@@ -92,11 +93,18 @@ TEST(PathExists, FilesFoldersAndDrivesExistNothingElseDoes) {
         bool exists;
     };
     const Case cases[] = {
-        {nullptr, false},       {L"", false},          {L"C:", true},         {L"C:\\", true},
-        {dir.Path().c_str(), true}, {file.c_str(), true}, {missing.c_str(), false}, {L"Q:", false},
+        {nullptr, false},
+        {L"", false},
+        {L"C:", true},
+        {L"C:\\", true},
+        {dir.Path().c_str(), true},
+        {file.c_str(), true},
+        {missing.c_str(), false},
+        {L"Q:", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.path ? std::string(c.path, c.path + wcslen(c.path)) : "(null)"));
+        SCOPED_TRACE(testing::Message()
+                     << (c.path ? std::string(c.path, c.path + wcslen(c.path)) : "(null)"));
         EXPECT_EQ(PathExists(c.path) != FALSE, c.exists);
     }
 }
@@ -112,15 +120,16 @@ protected:
         // A 32-bit process sees two branches of HKLM\Software: clean both.
         for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
             CRegKey software;
-            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_ALL_ACCESS | view, software.Put()) != ERROR_SUCCESS)
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_ALL_ACCESS | view, software.Put()) !=
+                ERROR_SUCCESS)
                 continue;
             RegDeleteTreeW(software.Get(), key.c_str() + wcslen(L"Software\\"));
             RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"Software\\KavroTest", view, 0);
         }
     }
 
-    static bool Write(HKEY root, const std::wstring& subKey, const std::wstring& name, DWORD type, const void* data,
-                      DWORD size) {
+    static bool Write(HKEY root, const std::wstring& subKey, const std::wstring& name, DWORD type,
+                      const void* data, DWORD size) {
         return WriteRegValue(root, subKey, name, type, static_cast<const BYTE*>(data), size);
     }
 };
@@ -151,8 +160,10 @@ TEST_F(RegistryTest, ValuesReadBackAsText) {
         {L"dword_max", REG_DWORD, &big, sizeof big, REG_DWORD, L"2147483647"},
         {L"binary", REG_BINARY, binary, sizeof binary, REG_BINARY, L"10000"},
         {L"binary_negative", REG_BINARY, negative, sizeof negative, REG_BINARY, L"-2"},
-        {L"multi", REG_MULTI_SZ, multi, sizeof multi - sizeof(wchar_t), REG_MULTI_SZ, std::wstring(L"one\0two\0\0", 9)},
-        {L"sz_asked_as_dword", REG_SZ, L"12", 3 * sizeof(wchar_t), REG_DWORD, std::to_wstring(L'1' | (L'2' << 16))},
+        {L"multi", REG_MULTI_SZ, multi, sizeof multi - sizeof(wchar_t), REG_MULTI_SZ,
+         std::wstring(L"one\0two\0\0", 9)},
+        {L"sz_asked_as_dword", REG_SZ, L"12", 3 * sizeof(wchar_t), REG_DWORD,
+         std::to_wstring(L'1' | (L'2' << 16))},
         {L"sz_asked_as_expand", REG_SZ, text, sizeof text, REG_EXPAND_SZ, L""},
         {L"dword_asked_as_none", REG_DWORD, &seven, sizeof seven, REG_NONE, L""},
     };
@@ -171,20 +182,24 @@ TEST_F(RegistryTest, WriteStoresExactlyTheGivenBytesAndType) {
         SCOPED_TRACE(testing::Message() << size << " bytes");
         ASSERT_TRUE(Write(HKEY_CURRENT_USER, key, L"bytes", REG_BINARY, bytes, size));
         CRegKey opened;
-        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, opened.Put()), ERROR_SUCCESS);
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, opened.Put()),
+                  ERROR_SUCCESS);
         unsigned char stored[16] = {};
         DWORD type = 0, storedSize = sizeof stored;
-        ASSERT_EQ(RegQueryValueExW(opened.Get(), L"bytes", nullptr, &type, stored, &storedSize), ERROR_SUCCESS);
+        ASSERT_EQ(RegQueryValueExW(opened.Get(), L"bytes", nullptr, &type, stored, &storedSize),
+                  ERROR_SUCCESS);
         EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
         ASSERT_EQ(storedSize, size);
-        EXPECT_EQ(std::vector<unsigned char>(stored, stored + size), std::vector<unsigned char>(bytes, bytes + size));
+        EXPECT_EQ(std::vector<unsigned char>(stored, stored + size),
+                  std::vector<unsigned char>(bytes, bytes + size));
     }
 }
 
 TEST_F(RegistryTest, WriteCreatesTheKeyWithItsMissingParentsAndOverwrites) {
     const std::wstring deep = key + L"\\one\\two\\Kavro加速器";
     CRegKey probe;
-    ASSERT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, (key + L"\\one").c_str(), 0, KEY_READ, probe.Put()), ERROR_SUCCESS);
+    ASSERT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, (key + L"\\one").c_str(), 0, KEY_READ, probe.Put()),
+              ERROR_SUCCESS);
 
     const wchar_t first[] = L"first";
     const wchar_t second[] = L"second";
@@ -204,9 +219,11 @@ TEST_F(RegistryTest, FailedReadsGiveFalseAndEmptyText) {
     ASSERT_TRUE(Write(HKEY_CURRENT_USER, key, L"present", REG_SZ, text, sizeof text));
     // One byte more than the read offers.
     std::vector<unsigned char> tooLong(10241, 'a');
-    ASSERT_TRUE(Write(HKEY_CURRENT_USER, key, L"too_long", REG_BINARY, tooLong.data(), static_cast<DWORD>(tooLong.size())));
+    ASSERT_TRUE(Write(HKEY_CURRENT_USER, key, L"too_long", REG_BINARY, tooLong.data(),
+                      static_cast<DWORD>(tooLong.size())));
     std::vector<unsigned char> longest(10240, 'a');
-    ASSERT_TRUE(Write(HKEY_CURRENT_USER, key, L"longest", REG_BINARY, longest.data(), static_cast<DWORD>(longest.size())));
+    ASSERT_TRUE(Write(HKEY_CURRENT_USER, key, L"longest", REG_BINARY, longest.data(),
+                      static_cast<DWORD>(longest.size())));
 
     struct Case {
         std::wstring subKey;
@@ -214,7 +231,8 @@ TEST_F(RegistryTest, FailedReadsGiveFalseAndEmptyText) {
         bool read;
     };
     const Case cases[] = {
-        {key, L"missing_value", false},  // the key is there: the 64-bit view is asked too, and lacks it as well
+        {key, L"missing_value",
+         false},  // the key is there: the 64-bit view is asked too, and lacks it as well
         {key + L"\\missing_key", L"present", false},
         {key, L"too_long", false},
         {key, L"longest", true},
@@ -241,20 +259,22 @@ TEST_F(RegistryTest, ValueOnlyInThe64BitViewIsFoundWhenTheKeyExistsInTheDefaultV
     const std::wstring only64 = key + L"\\only64";
     for (const std::wstring& subKey : {bothViews, only64}) {
         CRegKey created;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
-                                  nullptr, created.Put(), nullptr),
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, nullptr, 0,
+                                  KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, created.Put(), nullptr),
                   ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExW(created.Get(), L"value", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
+        ASSERT_EQ(RegSetValueExW(created.Get(), L"value", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                 sizeof text),
                   ERROR_SUCCESS);
     }
     // The key, without the value, in the default view.
     CRegKey plain;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, bothViews.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, plain.Put(),
-                              nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, bothViews.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              plain.Put(), nullptr),
               ERROR_SUCCESS);
     // Where the views differ, the default one really lacks the value: only the fall-back can read it.
     DWORD size = 0;
-    EXPECT_EQ(RegQueryValueExW(plain.Get(), L"value", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS, !is32);
+    EXPECT_EQ(RegQueryValueExW(plain.Get(), L"value", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS,
+              !is32);
 
     struct Case {
         std::wstring subKey;

@@ -7,7 +7,9 @@
 
 // Replaces the manager's handle close with a counting one for the duration of a test.
 struct ThreadManagerProbe {
-    static void SetCloser(BOOL(WINAPI* closer)(HANDLE)) { CWindowMultiThreadManager::s_pfnCloseHandle = closer; }
+    static void SetCloser(BOOL(WINAPI* closer)(HANDLE)) {
+        CWindowMultiThreadManager::s_pfnCloseHandle = closer;
+    }
 };
 
 namespace {
@@ -32,7 +34,8 @@ protected:
     }
     void TearDown() override { ThreadManagerProbe::SetCloser(&::CloseHandle); }
 
-    static void ExpectTables(const CWindowMultiThreadManager& m, size_t handles, size_t routines, size_t params) {
+    static void ExpectTables(const CWindowMultiThreadManager& m, size_t handles, size_t routines,
+                             size_t params) {
         EXPECT_EQ(m.GetHandleCount(), handles);
         EXPECT_EQ(m.GetRoutineCount(), routines);
         EXPECT_EQ(m.GetParamCount(), params);
@@ -232,10 +235,13 @@ TEST_F(ThreadManagerTest, RoutineReturningDuringTerminateAllThreadsClosesItsHand
         ASSERT_EQ(g_closes, round + 1) << "round " << round;
         ASSERT_EQ(g_failedCloses, 0) << "round " << round;
         // Left entries in the routine table mean TerminateAllThreads got there first.
-        if (manager.GetRoutineCount() == 1) ++endedByTerminate;
-        else ++returnedFirst;
+        if (manager.GetRoutineCount() == 1)
+            ++endedByTerminate;
+        else
+            ++returnedFirst;
     }
-    std::printf("race rounds: %d ended by TerminateAllThreads, %d returned first\n", endedByTerminate, returnedFirst);
+    std::printf("race rounds: %d ended by TerminateAllThreads, %d returned first\n", endedByTerminate,
+                returnedFirst);
 }
 
 // A thread ended in the middle of heavy allocation can leave the heap lock taken. The manager

@@ -11,9 +11,15 @@ struct ColorCase {
 
 TEST(AttributeParse, ColoursTakeAlphaOrAreOpaque) {
     const ColorCase cases[] = {
-        {L"#FF112233", true, 0xFF112233}, {L"#00112233", true, 0x00112233}, {L"#112233", true, 0xFF112233},
-        {L"#abcdef", true, 0xFFABCDEF},   {L" #80FFFFFF ", true, 0x80FFFFFF}, {L"112233", false, 0},
-        {L"#12345", false, 0},            {L"#1122334G", false, 0},         {L"", false, 0},
+        {L"#FF112233", true, 0xFF112233},
+        {L"#00112233", true, 0x00112233},
+        {L"#112233", true, 0xFF112233},
+        {L"#abcdef", true, 0xFFABCDEF},
+        {L" #80FFFFFF ", true, 0x80FFFFFF},
+        {L"112233", false, 0},
+        {L"#12345", false, 0},
+        {L"#1122334G", false, 0},
+        {L"", false, 0},
         {L"#FF1122334", false, 0},
     };
     for (const ColorCase& c : cases) {
@@ -31,10 +37,14 @@ TEST(AttributeParse, RectanglesNeedFourIntegers) {
         bool ok;
         RECT rc;
     } cases[] = {
-        {L"1,2,3,4", true, {1, 2, 3, 4}},     {L" 10 , -20,30,40 ", true, {10, -20, 30, 40}},
-        {L"1,2,3", false, {}},                {L"1,2,3,4,5", false, {}},
-        {L"1,2,x,4", false, {}},              {L"1.5,2,3,4", false, {}},
-        {L"", false, {}},                     {L"99999999999,0,0,0", false, {}},
+        {L"1,2,3,4", true, {1, 2, 3, 4}},
+        {L" 10 , -20,30,40 ", true, {10, -20, 30, 40}},
+        {L"1,2,3", false, {}},
+        {L"1,2,3,4,5", false, {}},
+        {L"1,2,x,4", false, {}},
+        {L"1.5,2,3,4", false, {}},
+        {L"", false, {}},
+        {L"99999999999,0,0,0", false, {}},
     };
     for (const Case& c : cases) {
         RECT rc = {-7, -7, -7, -7};
@@ -67,7 +77,8 @@ TEST(AttributeParse, ImageAttributeIsAPathOrKeyedParts) {
     EXPECT_FALSE(attr.hasDest);
     EXPECT_EQ(attr.fade, 255);
 
-    ASSERT_TRUE(ParseImageAttribute(L"file='bk/bg.png' source='0,0,40,20' dest='1,2,41,22' corner='3,3,3,3' fade='128'", attr));
+    ASSERT_TRUE(ParseImageAttribute(
+        L"file='bk/bg.png' source='0,0,40,20' dest='1,2,41,22' corner='3,3,3,3' fade='128'", attr));
     EXPECT_EQ(attr.file, L"bk/bg.png");
     EXPECT_TRUE(attr.hasSource);
     EXPECT_EQ(attr.source.right, 40);
@@ -78,7 +89,8 @@ TEST(AttributeParse, ImageAttributeIsAPathOrKeyedParts) {
     EXPECT_EQ(attr.corner.top, 3);
     EXPECT_EQ(attr.fade, 128);
 
-    const wchar_t* bad[] = {L"", L"source='0,0,1,1'", L"file='a.png' fade='300'", L"file='a.png", L"file='a.png' dest='1,2'"};
+    const wchar_t* bad[] = {L"", L"source='0,0,1,1'", L"file='a.png' fade='300'", L"file='a.png",
+                            L"file='a.png' dest='1,2'"};
     for (const wchar_t* text : bad) EXPECT_FALSE(ParseImageAttribute(text, attr)) << text;
 }
 

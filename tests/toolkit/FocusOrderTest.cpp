@@ -23,7 +23,8 @@ std::string OrderOf(const std::vector<Named>& controls) {
         candidates.push_back(candidate);
     }
     std::string out;
-    for (size_t i : ComputeFocusOrder(candidates)) out += (out.empty() ? "" : " ") + std::string(controls[i].name);
+    for (size_t i : ComputeFocusOrder(candidates))
+        out += (out.empty() ? "" : " ") + std::string(controls[i].name);
     return out;
 }
 
@@ -43,14 +44,16 @@ TEST(FocusOrder, ReadingOrderPageFirstThenTheFrame) {
           {"install", {210, 318, 390, 362}, true}},
          "path browse desktop startmenu install min close"},
         {"finished page",
-         {{"min", {520, 8, 552, 40}, false}, {"close", {556, 8, 588, 40}, false},
+         {{"min", {520, 8, 552, 40}, false},
+          {"close", {556, 8, 588, 40}, false},
           {"start", {210, 330, 390, 374}, true}},
          "start min close"},
         {"box: no pages, reading order alone",
          {{"cancel", {280, 158, 376, 192}, false}, {"ok", {172, 158, 268, 192}, false}},
          "ok cancel"},
         {"a button a few pixels higher than the field beside it is still on its row",
-         {{"button", {300, 44, 380, 80}, true}, {"field", {20, 50, 280, 76}, true},
+         {{"button", {300, 44, 380, 80}, true},
+          {"field", {20, 50, 280, 76}, true},
           {"below", {20, 81, 100, 100}, true}},
          "field button below"},
         {"a control starting below the middle of the row's first one opens a new row",

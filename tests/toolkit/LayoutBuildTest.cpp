@@ -18,8 +18,10 @@ CControlUI* Build(const std::string& xml, CPaintManagerUI& pm, std::wstring* err
 
 std::string InWindow(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><Window size=\"300,200\">"
-           "<Font id=\"0\" name=\"微软雅黑\" size=\"12\"/><Font id=\"1\" name=\"微软雅黑\" size=\"18\" bold=\"true\"/>"
-           "<VerticalLayout name=\"root\">" + body + "</VerticalLayout></Window>";
+           "<Font id=\"0\" name=\"微软雅黑\" size=\"12\"/><Font id=\"1\" name=\"微软雅黑\" size=\"18\" "
+           "bold=\"true\"/>"
+           "<VerticalLayout name=\"root\">" +
+           body + "</VerticalLayout></Window>";
 }
 
 struct AttributeCase {
@@ -78,7 +80,8 @@ TEST(LayoutBuild, ElementsAndAttributesBecomeControlsAndState) {
              EXPECT_FLOAT_EQ(c->GetRelativePos().fRight, 0.5f);
              EXPECT_FLOAT_EQ(c->GetRelativePos().fBottom, 1.f);
          }},
-        {"<Label name=\"a\" bkcolor=\"#80112233\" font=\"1\" textcolor=\"#00FF00\" align=\"right\" valign=\"bottom\"/>",
+        {"<Label name=\"a\" bkcolor=\"#80112233\" font=\"1\" textcolor=\"#00FF00\" align=\"right\" "
+         "valign=\"bottom\"/>",
          L"Label",
          [](CControlUI* c) {
              EXPECT_EQ(c->GetBkColor(), 0x80112233u);
@@ -142,7 +145,8 @@ TEST(LayoutBuild, WindowElementSetsSizeCaptionCornersAndFonts) {
     CPaintManagerUI pm;
     const std::string xml =
         "<Window size=\"600,400\" caption=\"2,0,90,40\" roundcorner=\"6,5\">"
-        "<Font id=\"3\" name=\"微软雅黑\" size=\"14\"/><Font id=\"7\" name=\"Tahoma\" size=\"20\" bold=\"true\" default=\"true\"/>"
+        "<Font id=\"3\" name=\"微软雅黑\" size=\"14\"/><Font id=\"7\" name=\"Tahoma\" size=\"20\" "
+        "bold=\"true\" default=\"true\"/>"
         "<Control name=\"only\"/></Window>";
     std::unique_ptr<CControlUI> root(Build(xml, pm));
     ASSERT_NE(root, nullptr);
@@ -180,9 +184,9 @@ TEST(LayoutBuild, BrokenLayoutsGiveNoTree) {
     const char* cases[] = {
         "<Window size=\"1,1\"><Label name=\"x\"></Window>",  // not well-formed
         "<Window size=\"1,1\"><Label name=\"x\"/>",          // ends inside its root
-        "<Window size=\"1,1\"><Container><Label/>",            // ends two levels down
-        "<Window size=\"1,1\"><Font id=\"0\"/></Window>",     // no control
-        "<Gizmo/>",                                           // unknown root class
+        "<Window size=\"1,1\"><Container><Label/>",          // ends two levels down
+        "<Window size=\"1,1\"><Font id=\"0\"/></Window>",    // no control
+        "<Gizmo/>",                                          // unknown root class
         "",
         "<!DOCTYPE Window [<!ENTITY e \"x\">]><Window><Label text=\"&e;\"/></Window>",  // no DTDs
     };
@@ -198,15 +202,16 @@ TEST(LayoutBuild, BrokenLayoutsGiveNoTree) {
 
 TEST(LayoutBuild, VerticalAndHorizontalLayoutsShareSpaceAndHonourFixedSizes) {
     CPaintManagerUI pm;
-    std::unique_ptr<CControlUI> root(Build(
-        "<Window><VerticalLayout name=\"v\" inset=\"10,10,10,10\" childpadding=\"4\">"
-        "<Control name=\"top\" height=\"40\"/>"
-        "<Control name=\"flex1\"/>"
-        "<Control name=\"flex2\" padding=\"5,0,5,0\"/>"
-        "<HorizontalLayout name=\"row\" height=\"30\" childpadding=\"2\">"
-        "<Control name=\"w50\" width=\"50\"/><Control name=\"hflex\"/><Control name=\"w20\" width=\"20\" height=\"10\"/>"
-        "</HorizontalLayout></VerticalLayout></Window>",
-        pm));
+    std::unique_ptr<CControlUI> root(
+        Build("<Window><VerticalLayout name=\"v\" inset=\"10,10,10,10\" childpadding=\"4\">"
+              "<Control name=\"top\" height=\"40\"/>"
+              "<Control name=\"flex1\"/>"
+              "<Control name=\"flex2\" padding=\"5,0,5,0\"/>"
+              "<HorizontalLayout name=\"row\" height=\"30\" childpadding=\"2\">"
+              "<Control name=\"w50\" width=\"50\"/><Control name=\"hflex\"/><Control name=\"w20\" "
+              "width=\"20\" height=\"10\"/>"
+              "</HorizontalLayout></VerticalLayout></Window>",
+              pm));
     ASSERT_NE(root, nullptr);
     root->SetPos({0, 0, 300, 200});
     auto pos = [&](const wchar_t* n) { return root->FindControlByName(n)->GetPos(); };
@@ -233,14 +238,14 @@ TEST(LayoutBuild, VerticalAndHorizontalLayoutsShareSpaceAndHonourFixedSizes) {
 
 TEST(LayoutBuild, FloatingAndRelativePlacementFollowTheParent) {
     CPaintManagerUI pm;
-    std::unique_ptr<CControlUI> root(Build(
-        "<Window><Container name=\"outer\" inset=\"0,0,0,0\">"
-        "<Container name=\"track\" float=\"true\" pos=\"40,300,440,310\">"
-        "<Control name=\"fill\" relativepos=\"0,0,0.01,1\"/>"
-        "</Container>"
-        "<Control name=\"badge\" pos=\"5,6,0,0\" width=\"20\" height=\"10\"/>"
-        "</Container></Window>",
-        pm));
+    std::unique_ptr<CControlUI> root(
+        Build("<Window><Container name=\"outer\" inset=\"0,0,0,0\">"
+              "<Container name=\"track\" float=\"true\" pos=\"40,300,440,310\">"
+              "<Control name=\"fill\" relativepos=\"0,0,0.01,1\"/>"
+              "</Container>"
+              "<Control name=\"badge\" pos=\"5,6,0,0\" width=\"20\" height=\"10\"/>"
+              "</Container></Window>",
+              pm));
     ASSERT_NE(root, nullptr);
     root->SetPos({0, 0, 600, 400});
     CControlUI* fill = root->FindControlByName(L"fill");
@@ -265,29 +270,27 @@ TEST(LayoutBuild, FloatingAndRelativePlacementFollowTheParent) {
 
 TEST(LayoutBuild, FindByPointTakesTheTopmostVisibleControlThatTakesHits) {
     CPaintManagerUI pm;
-    std::unique_ptr<CControlUI> root(Build(
-        "<Window><Container name=\"bg\">"
-        "<Button name=\"under\" pos=\"0,0,100,100\"/>"
-        "<Label name=\"over\" pos=\"50,50,150,150\"/>"
-        "<Control name=\"glass\" pos=\"0,0,40,40\" mouse=\"false\"/>"
-        "<Button name=\"hidden\" pos=\"120,0,200,40\" visible=\"false\"/>"
-        "<TabLayout name=\"tab\" pos=\"200,200,300,300\">"
-        "<Button name=\"page0btn\"/><Button name=\"page1btn\"/></TabLayout>"
-        "</Container></Window>",
-        pm));
+    std::unique_ptr<CControlUI> root(
+        Build("<Window><Container name=\"bg\">"
+              "<Button name=\"under\" pos=\"0,0,100,100\"/>"
+              "<Label name=\"over\" pos=\"50,50,150,150\"/>"
+              "<Control name=\"glass\" pos=\"0,0,40,40\" mouse=\"false\"/>"
+              "<Button name=\"hidden\" pos=\"120,0,200,40\" visible=\"false\"/>"
+              "<TabLayout name=\"tab\" pos=\"200,200,300,300\">"
+              "<Button name=\"page0btn\"/><Button name=\"page1btn\"/></TabLayout>"
+              "</Container></Window>",
+              pm));
     ASSERT_NE(root, nullptr);
     root->SetPos({0, 0, 400, 400});
     struct Case {
         POINT pt;
         const wchar_t* expected;
     } cases[] = {
-        {{10, 10}, L"under"},     // under the mouse-less glass
-        {{60, 60}, L"over"},      // the later sibling lies on top
-        {{99, 20}, L"under"},
-        {{100, 20}, L"bg"},       // right edge is exclusive
-        {{130, 20}, L"bg"},       // the hidden button takes no hits
-        {{250, 250}, L"page0btn"},
-        {{399, 399}, L"bg"},
+        {{10, 10}, L"under"},                           // under the mouse-less glass
+        {{60, 60}, L"over"},                            // the later sibling lies on top
+        {{99, 20}, L"under"},      {{100, 20}, L"bg"},  // right edge is exclusive
+        {{130, 20}, L"bg"},                             // the hidden button takes no hits
+        {{250, 250}, L"page0btn"}, {{399, 399}, L"bg"},
     };
     for (const Case& c : cases) {
         CControlUI* hit = root->FindControlAt(c.pt);
@@ -312,9 +315,9 @@ TEST(LayoutBuild, SkinLayoutsFromTheArchiveBuild) {
     CDialogBuilder builder;
     std::unique_ptr<CControlUI> root(builder.Create(L"sample.xml", nullptr, &pm));
     ASSERT_NE(root, nullptr) << std::string(builder.GetLastError().begin(), builder.GetLastError().end());
-    const wchar_t* names[] = {L"childpage_tab", L"path_edit", L"selected_path_btn", L"start_install_btn",
-                              L"desktop_opt", L"start_menu_opt", L"progress_val", L"start_exe_btn",
-                              L"close_btn", L"min_btn", L"lang_combo"};
+    const wchar_t* names[] = {L"childpage_tab", L"path_edit",      L"selected_path_btn", L"start_install_btn",
+                              L"desktop_opt",   L"start_menu_opt", L"progress_val",      L"start_exe_btn",
+                              L"close_btn",     L"min_btn",        L"lang_combo"};
     for (const wchar_t* n : names) EXPECT_NE(root->FindControlByName(n), nullptr) << n;
     EXPECT_STREQ(root->FindControlByName(L"start_install_btn")->GetClass(), L"Button");
     EXPECT_STREQ(root->FindControlByName(L"desktop_opt")->GetClass(), L"Option");

@@ -61,10 +61,12 @@ TEST_F(ModalLoop, ResultIsTheButtonOrZeroForASystemClose) {
         {"cancel clicked", [](CTestWindow& b) { InjectClick(b.CenterOf(L"cancel")); }, 2},
         {"system close", [](CTestWindow& b) { ::PostMessageW(b.GetHWND(), WM_SYSCOMMAND, SC_CLOSE, 0); }, 0},
         {"closed with a result of its own", [](CTestWindow& b) { b.Close(7); }, 7},
-        {"a click on the text only", [](CTestWindow& b) {
+        {"a click on the text only",
+         [](CTestWindow& b) {
              InjectClick(b.CenterOf(L"content"));
              b.Close(2);
-         }, 2},
+         },
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,9 +112,11 @@ TEST_F(ModalLoop, ABoxInsideItsOwnerReachesTheXServer) {
         bool ownerRegion;
         DWORD style;
     } cases[] = {
-        {"box_popup_owner_region", true, WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW},
+        {"box_popup_owner_region", true,
+         WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW},
         {"box_owned_owner_region", true, WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN},
-        {"box_popup_plain_owner", false, WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW},
+        {"box_popup_plain_owner", false,
+         WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -59,7 +59,8 @@ TEST_F(ResourceArchiveTest, KeepsItsOwnCopyOfThePassword) {
     const std::string& bytes = TestSkinBytes();
     char password[16];
     strcpy(password, TK_TEST_SKIN_PASSWORD);
-    ASSERT_TRUE(CResourceArchive::SetResourceZip(bytes.data(), static_cast<unsigned>(bytes.size()), password));
+    ASSERT_TRUE(
+        CResourceArchive::SetResourceZip(bytes.data(), static_cast<unsigned>(bytes.size()), password));
     // The caller's buffer may go away or change after the call.
     memset(password, 'x', sizeof password - 1);
     std::vector<unsigned char> data;

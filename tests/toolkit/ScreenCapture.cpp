@@ -14,10 +14,13 @@ namespace {
 template <class T>
 struct ComRelease {
     T* p = nullptr;
-    ~ComRelease() { if (p) p->Release(); }
+    ~ComRelease() {
+        if (p) p->Release();
+    }
 };
 
-const CLSID kClsidImagingFactory = {0xcacaf262, 0x9370, 0x4615, {0xa1, 0x3b, 0x9f, 0x55, 0x39, 0xda, 0x4c, 0x0a}};
+const CLSID kClsidImagingFactory = {
+    0xcacaf262, 0x9370, 0x4615, {0xa1, 0x3b, 0x9f, 0x55, 0x39, 0xda, 0x4c, 0x0a}};
 const IID kIidImagingFactory = {0xec5ec8a9, 0xc395, 0x4314, {0x9c, 0x77, 0x54, 0xd7, 0xa9, 0x35, 0xff, 0x70}};
 const GUID kContainerPng = {0x1b7cfaf4, 0x713f, 0x473c, {0xbb, 0xcd, 0x61, 0x37, 0x42, 0x5f, 0xae, 0xaf}};
 const GUID kFormat32bppBGR = {0x6fddc324, 0x4e03, 0x4bfe, {0xb1, 0x85, 0x3d, 0x77, 0x76, 0x8d, 0xc9, 0x0e}};
@@ -137,20 +140,26 @@ bool CaptureXServer(const RECT& r, CScreenImage& image, const std::string& unixD
     ::DeleteFileW(winFile.c_str());
     // Written under another name and renamed when whole, so a half-written picture is never read.
     char crop[96];
-    std::snprintf(crop, sizeof crop, "%dx%d+%ld+%ld", w, h, static_cast<long>(r.left), static_cast<long>(r.top));
+    std::snprintf(crop, sizeof crop, "%dx%d+%ld+%ld", w, h, static_cast<long>(r.left),
+                  static_cast<long>(r.top));
     // Wine starts a host program with only part of our environment: every tool goes by its path.
     // Not xwd: it puts together windows that have a colormap of their own (Wine's do) by
     // itself, and shows a window lying wholly inside another one as a black area, although
     // the server's picture of the root window has it right.
-    std::string command = "/bin/sh -c \"/bin/mkdir -p '" + unixDir + "' && /usr/bin/import -silent -window root "
-                          "-crop " + crop + " +repage -depth 8 ppm:'" + file + ".part' && "
-                          "/bin/mv '" + file + ".part' '" + file + "'\"";
+    std::string command = "/bin/sh -c \"/bin/mkdir -p '" + unixDir +
+                          "' && /usr/bin/import -silent -window root "
+                          "-crop " +
+                          crop + " +repage -depth 8 ppm:'" + file +
+                          ".part' && "
+                          "/bin/mv '" +
+                          file + ".part' '" + file + "'\"";
     std::vector<char> line(command.begin(), command.end());
     line.push_back('\0');
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
-    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &info))
         return false;
     ::WaitForSingleObject(info.hProcess, 30000);
     ::CloseHandle(info.hProcess);
@@ -159,15 +168,17 @@ bool CaptureXServer(const RECT& r, CScreenImage& image, const std::string& unixD
     const ULONGLONG end = ::GetTickCount64() + 20000;
     std::vector<unsigned char> bytes;
     while (::GetTickCount64() < end) {
-        if (::GetFileAttributesW(winFile.c_str()) != INVALID_FILE_ATTRIBUTES && ReadFileBytes(winFile, bytes) && !bytes.empty())
+        if (::GetFileAttributesW(winFile.c_str()) != INVALID_FILE_ATTRIBUTES &&
+            ReadFileBytes(winFile, bytes) && !bytes.empty())
             return ReadPpm(bytes, image) && image.width == w && image.height == h;
         ::Sleep(50);
     }
     return false;
 }
 
-bool CaptureXServerUntil(const RECT& r, CScreenImage& image, const std::string& unixDir, const std::string& name,
-                         const std::function<bool(const CScreenImage&)>& matches, DWORD timeoutMs) {
+bool CaptureXServerUntil(const RECT& r, CScreenImage& image, const std::string& unixDir,
+                         const std::string& name, const std::function<bool(const CScreenImage&)>& matches,
+                         DWORD timeoutMs) {
     const ULONGLONG end = ::GetTickCount64() + timeoutMs;
     do {
         PumpFor(50);

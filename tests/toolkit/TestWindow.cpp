@@ -28,8 +28,10 @@ void CTestWindow::Notify(TNotifyUI& msg) {
                          msg.wParam, msg.lParam});
     if (msg.sType == L"windowinit" && m_centerOnInit) CenterWindow();
     if (msg.sType == L"click" && msg.pSender) {
-        if (msg.pSender->GetName() == L"ok") Close(IDOK);
-        else if (msg.pSender->GetName() == L"cancel") Close(IDCANCEL);
+        if (msg.pSender->GetName() == L"ok")
+            Close(IDOK);
+        else if (msg.pSender->GetName() == L"cancel")
+            Close(IDCANCEL);
     }
     if (m_onNotify) m_onNotify(msg);
 }

@@ -24,7 +24,8 @@ public:
     std::vector<Record> m_records;
     bool m_built = false;
     int m_returnKeys = 0;
-    bool m_centerOnInit = false;  // centre over the owner at "windowinit", as message boxes do  // Enter keys that reached the window itself
+    bool m_centerOnInit =
+        false;  // centre over the owner at "windowinit", as message boxes do  // Enter keys that reached the window itself
     // Runs inside Notify after the notification has been recorded.
     std::function<void(TNotifyUI&)> m_onNotify;
 

@@ -21,8 +21,16 @@ TEST(WindowGeometry, CentringTruncatesAndStaysInTheWorkArea) {
         {"owner near the right edge", {1100, 100, 1400, 300}, {360, 180}, work, {920, 110}},
         {"owner near the top edge", {100, -200, 500, 0}, {360, 180}, work, {120, 0}},
         {"owner near the bottom edge", {100, 950, 500, 1100}, {360, 180}, work, {120, 844}},
-        {"box larger than the area keeps its left edge on the area", {0, 0, 1280, 1024}, {1400, 1100}, work, {0, 0}},
-        {"work area not at the origin", {1280, 0, 2560, 1000}, {600, 400}, {1280, 0, 2560, 1000}, {1620, 300}},
+        {"box larger than the area keeps its left edge on the area",
+         {0, 0, 1280, 1024},
+         {1400, 1100},
+         work,
+         {0, 0}},
+        {"work area not at the origin",
+         {1280, 0, 2560, 1000},
+         {600, 400},
+         {1280, 0, 2560, 1000},
+         {1620, 300}},
         {"negative centre truncates toward zero", {-5, -5, 0, 0}, {3, 3}, {-100, -100, 100, 100}, {-3, -3}},
     };
     for (const CenterCase& c : cases) {
@@ -40,7 +48,7 @@ TEST(WindowGeometry, CaptionBandUsesInsetsAndHalfOpenBounds) {
         POINT pt;
         bool inside;
     } cases[] = {
-        {{10, 0}, true},  {{9, 0}, false},  {{559, 35}, true}, {{560, 10}, false},
+        {{10, 0}, true},    {{9, 0}, false},    {{559, 35}, true}, {{560, 10}, false},
         {{300, 36}, false}, {{300, -1}, false}, {{300, 20}, true},
     };
     for (const Case& c : cases)
@@ -50,7 +58,8 @@ TEST(WindowGeometry, CaptionBandUsesInsetsAndHalfOpenBounds) {
 }
 
 TEST(WindowGeometry, IconSizesRoundUpToMultiplesOf16) {
-    const int cases[][2] = {{16, 16}, {17, 32}, {20, 32}, {24, 32}, {32, 32}, {33, 48}, {48, 48}, {1, 16}, {0, 0}};
+    const int cases[][2] = {{16, 16}, {17, 32}, {20, 32}, {24, 32}, {32, 32},
+                            {33, 48}, {48, 48}, {1, 16},  {0, 0}};
     for (const auto& c : cases) EXPECT_EQ(RoundUpToMultipleOf16(c[0]), c[1]) << c[0];
 }
 

@@ -161,12 +161,11 @@ TEST_F(WindowInput, CaptionBandDragsExceptOnButtons) {
         int dx, dy;
         LRESULT expected;
     } cases[] = {
-        {L"title", 0, 0, HTCAPTION},       // a label in the band
-        {L"close_btn", 0, 0, HTCLIENT},    // a button in the band
-        {L"min_btn", 0, 0, HTCLIENT},
-        {L"intro", 0, 0, HTCLIENT},        // a label below the band
-        {L"title", 0, 19, HTCAPTION},      // last row of the band (title spans 0..40)
-        {L"title", 0, 20, HTCLIENT},       // first row below it
+        {L"title", 0, 0, HTCAPTION},                                 // a label in the band
+        {L"close_btn", 0, 0, HTCLIENT},                              // a button in the band
+        {L"min_btn", 0, 0, HTCLIENT},   {L"intro", 0, 0, HTCLIENT},  // a label below the band
+        {L"title", 0, 19, HTCAPTION},  // last row of the band (title spans 0..40)
+        {L"title", 0, 20, HTCLIENT},   // first row below it
     };
     for (const Case& c : cases) {
         const POINT pt = Inside(c.control, c.dx, c.dy);
@@ -200,7 +199,8 @@ TEST_F(WindowInput, ADriverFindsControlsOnScreenByName) {
     EXPECT_EQ(rc.left, pos.left + 60);
     EXPECT_EQ(rc.top, pos.top + 50);
     EXPECT_EQ(rc.right - rc.left, pos.right - pos.left);
-    EXPECT_EQ(state & (CONTROL_STATE_VISIBLE | CONTROL_STATE_ENABLED), CONTROL_STATE_VISIBLE | CONTROL_STATE_ENABLED);
+    EXPECT_EQ(state & (CONTROL_STATE_VISIBLE | CONTROL_STATE_ENABLED),
+              CONTROL_STATE_VISIBLE | CONTROL_STATE_ENABLED);
     ASSERT_TRUE(QueryControlRect(wnd->GetHWND(), L"start_exe_btn", rc, &state));
     EXPECT_EQ(state & CONTROL_STATE_VISIBLE, 0);  // on a page that is not shown
     ASSERT_TRUE(QueryControlRect(wnd->GetHWND(), L"desktop_opt", rc, &state));

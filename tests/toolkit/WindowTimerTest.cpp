@@ -45,7 +45,8 @@ TEST_F(WindowTimer, EachControlTimerArrivesAsATimerNotificationFromItsControl) {
     ASSERT_TRUE(wnd->m_pm.SetTimer(a, 4097, 40));
     ASSERT_TRUE(wnd->m_pm.SetTimer(b, 4097, 40));  // same id, other control: its own timer
     ASSERT_TRUE(wnd->m_pm.SetTimer(a, 7, 40));
-    ASSERT_TRUE(PumpUntil([&] { return Timers(a, 4097) >= 3 && Timers(b, 4097) >= 3 && Timers(a, 7) >= 3; }, 3000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return Timers(a, 4097) >= 3 && Timers(b, 4097) >= 3 && Timers(a, 7) >= 3; }, 3000));
     // Nothing else was reported as a timer.
     int total = 0;
     for (const auto& r : wnd->m_records) total += r.type == L"timer";
@@ -81,7 +82,7 @@ TEST_F(WindowTimer, SettingARunningTimerAgainKeepsOneTimer) {
     wnd->m_pm.KillTimer(b, 99);
     EXPECT_TRUE(wnd->m_pm.KillTimer(a, 4097));
     const int fast = Timers(a, 4097);
-    PumpForTicksOf(b, 100, 12);  // longer than either period
+    PumpForTicksOf(b, 100, 12);        // longer than either period
     EXPECT_EQ(Timers(a, 4097), fast);  // one kill stopped it: there was only one
 }
 
@@ -107,8 +108,10 @@ TEST_F(WindowTimer, TimersKeepRunningWhileAModalBoxIsOpen) {
             box.m_pm.SetTimer(msg.pSender, 1, 20);
             box.m_pm.SetTimer(msg.pSender, 2, 30000);
         } else if (msg.sType == L"timer") {
-            if (msg.wParam == 2) box.Close(IDCANCEL);
-            else if (Timers(a, 4097) >= before + 5) box.Close(IDOK);
+            if (msg.wParam == 2)
+                box.Close(IDCANCEL);
+            else if (Timers(a, 4097) >= before + 5)
+                box.Close(IDOK);
         }
     };
     ASSERT_NE(box.Create(wnd->GetHWND(), L"box", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0), nullptr);

@@ -18,8 +18,7 @@ class DefaultFolder : public testing::TestWithParam<DefaultFolderCase> {};
 
 TEST_P(DefaultFolder, ComesFromTheEarlierInstallOrTheSystemDrive) {
     const DefaultFolderCase& c = GetParam();
-    EXPECT_EQ(ChooseDefaultInstallFolder(c.haveUninstallString, c.uninstallString,
-                                         c.systemDirectory),
+    EXPECT_EQ(ChooseDefaultInstallFolder(c.haveUninstallString, c.uninstallString, c.systemDirectory),
               std::wstring(c.expected))
         << c.what;
 }
@@ -27,30 +26,26 @@ TEST_P(DefaultFolder, ComesFromTheEarlierInstallOrTheSystemDrive) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DefaultFolder,
     testing::Values(
-        DefaultFolderCase{"backslashes", true, L"D:\\Games\\kavro\\unins000.exe",
-                          L"C:\\Windows\\system32", L"D:\\Games\\kavro"},
-        DefaultFolderCase{"forward slashes", true, L"D:/Games/kavro/unins000.exe",
-                          L"C:\\Windows\\system32", L"D:/Games/kavro"},
-        DefaultFolderCase{"mixed separators cut at the last one", true,
-                          L"E:\\Tools/kavro\\sub/unins000.exe", L"C:\\Windows\\system32",
-                          L"E:\\Tools/kavro\\sub"},
-        DefaultFolderCase{"non-ASCII folder kept verbatim", true,
-                          L"D:\\程序 文件\\kavro\\unins000.exe", L"C:\\Windows\\system32",
-                          L"D:\\程序 文件\\kavro"},
-        DefaultFolderCase{"no earlier install", false, L"", L"C:\\Windows\\system32",
-                          L"C:\\kavro"},
-        DefaultFolderCase{"no earlier install, other system drive", false, L"",
-                          L"F:\\WINNT\\System32", L"F:\\kavro"},
-        DefaultFolderCase{"a text read on failure is ignored", false,
-                          L"D:\\Games\\kavro\\unins000.exe", L"C:\\Windows\\system32",
-                          L"C:\\kavro"},
-        DefaultFolderCase{"empty value", true, L"", L"C:\\Windows\\system32", L"C:\\kavro"},
-        DefaultFolderCase{"value without a separator", true, L"unins000.exe",
+        DefaultFolderCase{"backslashes", true, L"D:\\Games\\kavro\\unins000.exe", L"C:\\Windows\\system32",
+                          L"D:\\Games\\kavro"},
+        DefaultFolderCase{"forward slashes", true, L"D:/Games/kavro/unins000.exe", L"C:\\Windows\\system32",
+                          L"D:/Games/kavro"},
+        DefaultFolderCase{"mixed separators cut at the last one", true, L"E:\\Tools/kavro\\sub/unins000.exe",
+                          L"C:\\Windows\\system32", L"E:\\Tools/kavro\\sub"},
+        DefaultFolderCase{"non-ASCII folder kept verbatim", true, L"D:\\程序 文件\\kavro\\unins000.exe",
+                          L"C:\\Windows\\system32", L"D:\\程序 文件\\kavro"},
+        DefaultFolderCase{"no earlier install", false, L"", L"C:\\Windows\\system32", L"C:\\kavro"},
+        DefaultFolderCase{"no earlier install, other system drive", false, L"", L"F:\\WINNT\\System32",
+                          L"F:\\kavro"},
+        DefaultFolderCase{"a text read on failure is ignored", false, L"D:\\Games\\kavro\\unins000.exe",
                           L"C:\\Windows\\system32", L"C:\\kavro"},
+        DefaultFolderCase{"empty value", true, L"", L"C:\\Windows\\system32", L"C:\\kavro"},
+        DefaultFolderCase{"value without a separator", true, L"unins000.exe", L"C:\\Windows\\system32",
+                          L"C:\\kavro"},
         DefaultFolderCase{"nothing left before the separator", true, L"\\unins000.exe",
                           L"C:\\Windows\\system32", L"C:\\kavro"},
-        DefaultFolderCase{"root folder of a drive", true, L"D:\\unins000.exe",
-                          L"C:\\Windows\\system32", L"D:"},
+        DefaultFolderCase{"root folder of a drive", true, L"D:\\unins000.exe", L"C:\\Windows\\system32",
+                          L"D:"},
         DefaultFolderCase{"trailing separator drops only itself", true, L"D:\\Games\\kavro\\",
                           L"C:\\Windows\\system32", L"D:\\Games\\kavro"},
         DefaultFolderCase{"quoted command of a folder with a space", true,
@@ -73,16 +68,15 @@ TEST_P(BrowseSuffix, AppendsTheProductFolderUnlessTheWordIsThere) {
     EXPECT_EQ(AppendProductFolder(GetParam().chosen), std::wstring(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BrowseSuffix,
-    testing::Values(SuffixCase{L"D:\\", L"D:\\kavro"},
-                    SuffixCase{L"D:\\Apps", L"D:\\Apps\\kavro"},
-                    SuffixCase{L"D:\\kavro_old", L"D:\\kavro_old"},
-                    SuffixCase{L"D:\\KAVRO", L"D:\\KAVRO\\kavro"},
-                    SuffixCase{L"D:\\Games\\mykavro\\bin", L"D:\\Games\\mykavro\\bin"},
-                    SuffixCase{L"\\\\server\\share", L"\\\\server\\share\\kavro"},
-                    SuffixCase{L"D:\\Apps\\", L"D:\\Apps\\kavro"},
-                    SuffixCase{L"", L""}));
+INSTANTIATE_TEST_SUITE_P(Cases, BrowseSuffix,
+                         testing::Values(SuffixCase{L"D:\\", L"D:\\kavro"},
+                                         SuffixCase{L"D:\\Apps", L"D:\\Apps\\kavro"},
+                                         SuffixCase{L"D:\\kavro_old", L"D:\\kavro_old"},
+                                         SuffixCase{L"D:\\KAVRO", L"D:\\KAVRO\\kavro"},
+                                         SuffixCase{L"D:\\Games\\mykavro\\bin", L"D:\\Games\\mykavro\\bin"},
+                                         SuffixCase{L"\\\\server\\share", L"\\\\server\\share\\kavro"},
+                                         SuffixCase{L"D:\\Apps\\", L"D:\\Apps\\kavro"},
+                                         SuffixCase{L"", L""}));
 
 struct DriveCase {
     const wchar_t* folder;
@@ -96,14 +90,10 @@ TEST_P(Drive, IsTheLetterAndColonOrNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Drive,
-                         testing::Values(DriveCase{L"C:\\kavro", L"C:"},
-                                         DriveCase{L"C:", L"C:"},
-                                         DriveCase{L"D:relative", L"D:"},
-                                         DriveCase{L"kavro", L""},
-                                         DriveCase{L"\\\\server\\share\\kavro", L""},
-                                         DriveCase{L"", L""},
-                                         DriveCase{L"C", L""},
-                                         DriveCase{L":\\kavro", L""},
+                         testing::Values(DriveCase{L"C:\\kavro", L"C:"}, DriveCase{L"C:", L"C:"},
+                                         DriveCase{L"D:relative", L"D:"}, DriveCase{L"kavro", L""},
+                                         DriveCase{L"\\\\server\\share\\kavro", L""}, DriveCase{L"", L""},
+                                         DriveCase{L"C", L""}, DriveCase{L":\\kavro", L""},
                                          DriveCase{L"/c:/kavro", L""}));
 
 TEST(FavoritesLocation, MatchesTheMarkerCaseSensitivelyAnywhere) {

@@ -22,8 +22,7 @@
 namespace {
 
 const wchar_t kTitle[] = L"安装向导-Kavro加速器";
-const wchar_t kUninstallKey[] =
-    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kavro加速器";
+const wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kavro加速器";
 const wchar_t kErrorBox[] = L"CMessageBoxErrorWnd";
 const wchar_t kSuccessBox[] = L"CMessageBoxSuccessWnd";
 
@@ -33,8 +32,8 @@ void SetUninstallString(const wchar_t* value) {
         return;
     }
     HKEY key = nullptr;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_ALL_ACCESS,
-                                nullptr, &key, nullptr),
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                &key, nullptr),
               ERROR_SUCCESS);
     ::RegSetValueExW(key, L"UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                      static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t)));
@@ -81,9 +80,7 @@ public:
     CGatedMainWnd() : CMainWnd(::GetModuleHandleW(nullptr)) {
         m_hGate = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     }
-    ~CGatedMainWnd() override {
-        ::SetEvent(m_hGate);
-    }
+    ~CGatedMainWnd() override { ::SetEvent(m_hGate); }
     std::wstring GetInstallPath() override {
         ++m_nRuns;
         ::WaitForSingleObject(m_hGate, 30000);
@@ -135,8 +132,7 @@ protected:
     // Runs the window's modal loop here while `script` drives it from another thread; what the
     // script leaves open is closed afterwards.
     void RunWindow(CMainWnd& window, const std::function<void(HWND)>& script) {
-        window.Create(nullptr, kTitle, WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0,
-                      0);
+        window.Create(nullptr, kTitle, WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
         window.CenterWindow();
         const HWND hWnd = window.GetHWND();
         ASSERT_NE(hWnd, nullptr);
@@ -238,9 +234,8 @@ TEST_F(MainWindowTest, TheTooltipFollowsEveryChangeOfTheText) {
     RunWindow(window, [&](HWND) {
         ASSERT_TRUE(WaitForInit(ui, window));
         // Typing reaches the native field; the toolkit reports it as "textchanged".
-        const HWND edit = ui.Get<HWND>([&] {
-            return window.GetPaintManager().FindControlAs<CEditUI>(L"path_edit")->GetNativeWindow();
-        });
+        const HWND edit = ui.Get<HWND>(
+            [&] { return window.GetPaintManager().FindControlAs<CEditUI>(L"path_edit")->GetNativeWindow(); });
         ASSERT_NE(edit, nullptr);
         for (const wchar_t* text : {L"E:\\Programs\\kavro", L"", L"相对路径"}) {
             ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
@@ -265,8 +260,8 @@ TEST_F(MainWindowTest, ProgressWalksTo96ThenAFailureResetsItAndIsLogged) {
         EXPECT_TRUE(window.IsInstallRunning());
 
         // 19 steps of 40 ms and one stopping tick; give it ample time, then make sure it stays.
-        ASSERT_TRUE(WaitUntil([&] { return ui.Get<size_t>([&] { return recorder.m_ticks.size(); }) >= 20; },
-                              10000));
+        ASSERT_TRUE(
+            WaitUntil([&] { return ui.Get<size_t>([&] { return recorder.m_ticks.size(); }) >= 20; }, 10000));
         ::Sleep(600);
         SaveScreenshot("page1_progress");
         const auto ticks = ui.Get<std::vector<std::pair<UINT_PTR, float>>>([&] { return recorder.m_ticks; });
@@ -300,7 +295,8 @@ TEST_F(MainWindowTest, ProgressWalksTo96ThenAFailureResetsItAndIsLogged) {
         ui.Run([&] { recorder.m_ticks.clear(); });
         window.CloseGate();
         ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
-        ASSERT_TRUE(WaitUntil([&] { return ui.Get<size_t>([&] { return recorder.m_ticks.size(); }) >= 1; }, 5000));
+        ASSERT_TRUE(
+            WaitUntil([&] { return ui.Get<size_t>([&] { return recorder.m_ticks.size(); }) >= 1; }, 5000));
         EXPECT_EQ(ui.Get<UINT_PTR>([&] { return recorder.m_ticks[0].first; }), 6u);
         window.OpenGate();
         const HWND second = WaitForBox(ui, kErrorBox);
@@ -324,7 +320,8 @@ TEST_F(MainWindowTest, TheProgressTimerTicksEvery40msAndStopsWhenTheOutcomeComes
         CTempFolder earlyTemp(L"early");
         SetText(ui, window, earlyTemp.Path());
         ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
-        ASSERT_TRUE(WaitUntil([&] { return ui.Get<size_t>([&] { return recorder.m_ticks.size(); }) >= 8; }, 10000));
+        ASSERT_TRUE(
+            WaitUntil([&] { return ui.Get<size_t>([&] { return recorder.m_ticks.size(); }) >= 8; }, 10000));
         ::PostMessageW(hWnd, WM_INSTALL_DONE, 0, 0);
         ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == kFinishedPage; }, 5000));
         const size_t atOutcome = ui.Get<size_t>([&] { return recorder.m_ticks.size(); });
@@ -398,7 +395,11 @@ TEST_F(MainWindowTest, EachFailureShowsItsTextAndLogsOneRecord) {
         ASSERT_TRUE(WaitForInit(ui, window));
         size_t records = 0;
         for (const FailureCase& c : cases) {
-            ui.Run([&] { window.GetPaintManager().FindControlAs<CTabLayoutUI>(L"childpage_tab")->SelectItem(kProgressPage); });
+            ui.Run([&] {
+                window.GetPaintManager()
+                    .FindControlAs<CTabLayoutUI>(L"childpage_tab")
+                    ->SelectItem(kProgressPage);
+            });
             ::PostMessageW(hWnd, WM_INSTALL_FAILED, static_cast<WPARAM>(c.code),
                            static_cast<LPARAM>(c.detail));
             const HWND box = WaitForBox(ui, kErrorBox);
@@ -410,11 +411,12 @@ TEST_F(MainWindowTest, EachFailureShowsItsTextAndLogsOneRecord) {
             EXPECT_EQ(Page(ui, window), kSetupPage);
             EXPECT_EQ(Progress(ui, window).second, 0.01f);
             const std::wstring log = ReadUtf16File(m_logPath);
-            EXPECT_NE(log.find(std::wstring(L"[.\\MainWnd 389]") + c.record), std::wstring::npos)
-                << c.code;
+            EXPECT_NE(log.find(std::wstring(L"[.\\MainWnd 389]") + c.record), std::wstring::npos) << c.code;
             ++records;
             size_t lines = 0;
-            for (size_t at = log.find(L"安装失败"); at != std::wstring::npos; at = log.find(L"安装失败", at + 1)) ++lines;
+            for (size_t at = log.find(L"安装失败"); at != std::wstring::npos;
+                 at = log.find(L"安装失败", at + 1))
+                ++lines;
             EXPECT_EQ(lines, records);
             ClickControl(box, L"cancel");
             ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }, 5000));
@@ -453,7 +455,8 @@ TEST_F(MainWindowTest, AWorkerThatCannotStartLeadsBackToTheSetupPageWithTheFailu
         EXPECT_EQ(Progress(ui, window).second, 0.01f);
         EXPECT_FALSE(window.IsInstallRunning());
         const std::wstring log = ReadUtf16File(m_logPath);
-        EXPECT_NE(log.find(L"[.\\MainWnd 389]安装失败wParam=6,lParam=8"), std::wstring::npos) << std::string(log.begin(), log.end());
+        EXPECT_NE(log.find(L"[.\\MainWnd 389]安装失败wParam=6,lParam=8"), std::wstring::npos)
+            << std::string(log.begin(), log.end());
         ::Sleep(300);
         SaveScreenshot("no_worker_thread");
         ClickControl(box, L"ok");
@@ -566,8 +569,8 @@ struct DriveCase {
 
 TEST_F(MainWindowTest, TheDriveCheckRefusesFoldersWithoutAnExistingDrive) {
     const DriveCase cases[] = {
-        {L"kavro", true}, {L"\\\\server\\share\\kavro", true}, {L"", true},
-        {L"Q:\\kavro", true}, {L"C:", false}, {L"C:\\kavro test", false},
+        {L"kavro", true}, {L"\\\\server\\share\\kavro", true}, {L"", true}, {L"Q:\\kavro", true},
+        {L"C:", false},   {L"C:\\kavro test", false},
     };
     for (const DriveCase& c : cases) {
         CUiThreadInvoker ui;
@@ -683,7 +686,9 @@ TEST_F(MainWindowTest, TheCaptionBandDragsExceptOverButtons) {
         } cases[] = {
             {"title label", {100, 20}, HTCAPTION},
             {"product name label", {200, 80}, HTCAPTION},
-            {"close button", {(close.left + close.right) / 2 - wr.left, (close.top + close.bottom) / 2 - wr.top}, HTCLIENT},
+            {"close button",
+             {(close.left + close.right) / 2 - wr.left, (close.top + close.bottom) / 2 - wr.top},
+             HTCLIENT},
             {"last row of the band", {300, caption.bottom - 1}, HTCAPTION},
             {"below the band", {300, caption.bottom}, HTCLIENT},
             {"setup page button", {300, 340}, HTCLIENT},
@@ -721,8 +726,7 @@ TEST_F(MainWindowTest, RefusesToRunFromAFavoritesFolder) {
     RunWindow(window, [&](HWND hWnd) {
         const HWND box = WaitForBox(ui, kErrorBox);
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(ReadBox(ui, box).text,
-                  L"缺少必要权限！请勿在 收藏夹 或者包含 Favorites 的目录下运行。");
+        EXPECT_EQ(ReadBox(ui, box).text, L"缺少必要权限！请勿在 收藏夹 或者包含 Favorites 的目录下运行。");
         EXPECT_EQ(Text(ui, window, L"path_edit"), L"") << "the field is never filled";
         ClickControl(box, L"cancel");
         EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(hWnd); }, 5000)) << "the window closes";
@@ -749,8 +753,8 @@ TEST_F(MainWindowTest, RefusesWhileTheProductRuns) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
     std::wstring line = L"\"" + product + L"\" sleep";
-    ASSERT_TRUE(::CreateProcessW(product.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &startup, &info));
+    ASSERT_TRUE(::CreateProcessW(product.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                 &startup, &info));
     CUiThreadInvoker ui;
     CMainWnd window(::GetModuleHandleW(nullptr));
     RunWindow(window, [&](HWND hWnd) {

@@ -22,8 +22,8 @@ public:
         wc.lpszClassName = L"KavroBoxOwner";
         wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH));
         ::RegisterClassW(&wc);
-        m_hWnd = ::CreateWindowW(L"KavroBoxOwner", L"owner", WS_POPUP | WS_VISIBLE, 400, 300, 300,
-                                 150, nullptr, nullptr, wc.hInstance, nullptr);
+        m_hWnd = ::CreateWindowW(L"KavroBoxOwner", L"owner", WS_POPUP | WS_VISIBLE, 400, 300, 300, 150,
+                                 nullptr, nullptr, wc.hInstance, nullptr);
     }
     ~COwner() { ::DestroyWindow(m_hWnd); }
     HWND m_hWnd;
@@ -31,8 +31,8 @@ public:
 
 struct BoxCase {
     const char* what;
-    bool error;     // error box or success box
-    int action;     // 0 click ok, 1 click cancel, 2 system close, 3 close without a result
+    bool error;  // error box or success box
+    int action;  // 0 click ok, 1 click cancel, 2 system close, 3 close without a result
     UINT result;
 };
 
@@ -44,24 +44,27 @@ protected:
 TEST_P(MessageBoxTest, ShowsItsTextsBlocksTheOwnerAndReturnsTheButton) {
     const BoxCase& c = GetParam();
     const wchar_t* cls = c.error ? L"CMessageBoxErrorWnd" : L"CMessageBoxSuccessWnd";
-    const std::wstring text = c.error ? L"目标磁盘不存在，无法安装" : L"Kavro加速器正在运行中，请勿重复安装！";
+    const std::wstring text =
+        c.error ? L"目标磁盘不存在，无法安装" : L"Kavro加速器正在运行中，请勿重复安装！";
     COwner owner;
     CUiThreadInvoker ui;
     std::thread driver([&] {
         const HWND box = WaitForTopWindow(cls, 10000);
         ASSERT_NE(box, nullptr);
         std::wstring shown, tip, ok, cancel;
-        WaitUntil([&] {
-            ui.Run([&] {
-                CPaintManagerUI& pm = WindowObject<CSkinnedMessageBox>(box)->GetPaintManager();
-                shown = pm.FindControl(L"content")->GetText();
-                tip = pm.FindControl(L"content")->GetToolTip();
-                ok = pm.FindControl(L"ok")->GetText();
-                cancel = pm.FindControl(L"cancel")->GetText();
-            });
-            // The layout may carry captions of its own: the message text marks the first layout.
-            return !shown.empty();
-        }, 5000);
+        WaitUntil(
+            [&] {
+                ui.Run([&] {
+                    CPaintManagerUI& pm = WindowObject<CSkinnedMessageBox>(box)->GetPaintManager();
+                    shown = pm.FindControl(L"content")->GetText();
+                    tip = pm.FindControl(L"content")->GetToolTip();
+                    ok = pm.FindControl(L"ok")->GetText();
+                    cancel = pm.FindControl(L"cancel")->GetText();
+                });
+                // The layout may carry captions of its own: the message text marks the first layout.
+                return !shown.empty();
+            },
+            5000);
         EXPECT_EQ(shown, text);
         EXPECT_EQ(tip, text);
         EXPECT_EQ(ok, L"确定");
@@ -95,18 +98,27 @@ TEST_P(MessageBoxTest, ShowsItsTextsBlocksTheOwnerAndReturnsTheButton) {
         ASSERT_TRUE(QueryControlRect(box, L"content", content));
         // Hit test: a label in the caption band drags, a button never does.
         EXPECT_EQ(::SendMessageW(box, WM_NCHITTEST, 0, MAKELPARAM(b.left + 100, b.top + 20)), HTCAPTION);
-        EXPECT_EQ(::SendMessageW(box, WM_NCHITTEST, 0,
-                                 MAKELPARAM((okRect.left + okRect.right) / 2, (okRect.top + okRect.bottom) / 2)),
-                  HTCLIENT);
+        EXPECT_EQ(
+            ::SendMessageW(box, WM_NCHITTEST, 0,
+                           MAKELPARAM((okRect.left + okRect.right) / 2, (okRect.top + okRect.bottom) / 2)),
+            HTCLIENT);
         if (std::string(c.what) == "ok") {
             ::Sleep(300);
             SaveScreenshot(c.error ? "box_error" : "box_success");
         }
         switch (c.action) {
-        case 0: ClickControl(box, L"ok"); break;
-        case 1: ClickControl(box, L"cancel"); break;
-        case 2: ::PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0); break;
-        default: ::DestroyWindow(box); break;  // from another thread: fails; fall back below
+        case 0:
+            ClickControl(box, L"ok");
+            break;
+        case 1:
+            ClickControl(box, L"cancel");
+            break;
+        case 2:
+            ::PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        default:
+            ::DestroyWindow(box);
+            break;  // from another thread: fails; fall back below
         }
         if (c.action == 3) ::PostMessageW(box, WM_CLOSE, 0, 0);
     });
@@ -118,18 +130,19 @@ TEST_P(MessageBoxTest, ShowsItsTextsBlocksTheOwnerAndReturnsTheButton) {
     EXPECT_EQ(FindTopWindow(cls), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boxes, MessageBoxTest,
-    testing::Values(BoxCase{"ok", true, 0, 1}, BoxCase{"cancel", true, 1, 2},
-                    BoxCase{"system close", true, 2, 0}, BoxCase{"plain close", true, 3, 0},
-                    BoxCase{"ok", false, 0, 1}, BoxCase{"cancel", false, 1, 2},
-                    BoxCase{"system close", false, 2, 0}),
-    [](const testing::TestParamInfo<BoxCase>& info) {
-        std::string name = std::string(info.param.error ? "Error_" : "Success_") + info.param.what;
-        for (char& ch : name)
-            if (ch == ' ') ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxTest,
+                         testing::Values(BoxCase{"ok", true, 0, 1}, BoxCase{"cancel", true, 1, 2},
+                                         BoxCase{"system close", true, 2, 0},
+                                         BoxCase{"plain close", true, 3, 0}, BoxCase{"ok", false, 0, 1},
+                                         BoxCase{"cancel", false, 1, 2},
+                                         BoxCase{"system close", false, 2, 0}),
+                         [](const testing::TestParamInfo<BoxCase>& info) {
+                             std::string name =
+                                 std::string(info.param.error ? "Error_" : "Success_") + info.param.what;
+                             for (char& ch : name)
+                                 if (ch == ' ') ch = '_';
+                             return name;
+                         });
 
 TEST(MessageBoxWithoutWindow, ReturnsZeroWhenTheBoxCannotBeCreated) {
     InitSkinForTests();

@@ -53,9 +53,15 @@ TEST(ProgressModel, ReaderHearsTheFilledShareInWholePercent) {
     const struct {
         float right;
         const wchar_t* text;
-    } cases[] = {{ProgressFraction(1), L"1%"},  {ProgressFraction(6), L"6%"},   {ProgressFraction(96), L"96%"},
-                 {0.29f, L"29%"},               {0.57f, L"57%"},               {1.0f, L"100%"},
-                 {0.0f, L"0%"},                 {-0.5f, L"0%"},                {1.5f, L"100%"}};
+    } cases[] = {{ProgressFraction(1), L"1%"},
+                 {ProgressFraction(6), L"6%"},
+                 {ProgressFraction(96), L"96%"},
+                 {0.29f, L"29%"},
+                 {0.57f, L"57%"},
+                 {1.0f, L"100%"},
+                 {0.0f, L"0%"},
+                 {-0.5f, L"0%"},
+                 {1.5f, L"100%"}};
     for (const auto& c : cases) EXPECT_EQ(ProgressPercentText(c.right), c.text) << c.right;
 }
 

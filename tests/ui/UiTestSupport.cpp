@@ -26,9 +26,8 @@ void InitSkinForTests() {
     std::ifstream in(TEST_SKIN_ZIP, std::ios::binary);
     static std::vector<unsigned char> skin((std::istreambuf_iterator<char>(in)),
                                            std::istreambuf_iterator<char>());
-    if (skin.empty() ||
-        !CPaintManagerUI::SetResourceZip(skin.data(), static_cast<unsigned>(skin.size()),
-                                         SKIN_PASSWORD_TEXT)) {
+    if (skin.empty() || !CPaintManagerUI::SetResourceZip(skin.data(), static_cast<unsigned>(skin.size()),
+                                                         SKIN_PASSWORD_TEXT)) {
         std::fprintf(stderr, "cannot open the skin archive %s\n", TEST_SKIN_ZIP);
     }
 }
@@ -39,8 +38,8 @@ CUiThreadInvoker::CUiThreadInvoker() {
     wc.hInstance = ::GetModuleHandleW(nullptr);
     wc.lpszClassName = L"KavroUiTestInvoker";
     ::RegisterClassW(&wc);
-    m_hWnd = ::CreateWindowW(L"KavroUiTestInvoker", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                             wc.hInstance, nullptr);
+    m_hWnd = ::CreateWindowW(L"KavroUiTestInvoker", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+                             nullptr);
 }
 
 CUiThreadInvoker::~CUiThreadInvoker() {
@@ -52,8 +51,7 @@ void CUiThreadInvoker::Run(const std::function<void()>& fn) const {
     // A query that never ran would hand back a default value, which can look like a right
     // answer (page 0 is the setup page): fail the test instead.
     DWORD_PTR result = 0;
-    if (!::SendMessageTimeoutW(m_hWnd, WM_APP, 0, reinterpret_cast<LPARAM>(&fn), SMTO_NORMAL, 10000,
-                               &result))
+    if (!::SendMessageTimeoutW(m_hWnd, WM_APP, 0, reinterpret_cast<LPARAM>(&fn), SMTO_NORMAL, 10000, &result))
         ADD_FAILURE() << "the window thread did not run the call (error " << ::GetLastError() << ")";
 }
 
@@ -64,4 +62,3 @@ LRESULT CALLBACK CUiThreadInvoker::Proc(HWND hWnd, UINT msg, WPARAM wParam, LPAR
     }
     return ::DefWindowProcW(hWnd, msg, wParam, lParam);
 }
-

@@ -42,4 +42,3 @@ template <class T>
 T* WindowObject(HWND window) {
     return dynamic_cast<T*>(static_cast<CWindowWnd*>(WindowObjectOf(window)));
 }
-

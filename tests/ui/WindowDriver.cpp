@@ -44,11 +44,9 @@ HWND FindTopWindow(const wchar_t* className, const wchar_t* title, HWND except) 
     return req.found;
 }
 
-HWND WaitForTopWindow(const wchar_t* className, DWORD timeoutMs, const wchar_t* title,
-                      HWND except) {
+HWND WaitForTopWindow(const wchar_t* className, DWORD timeoutMs, const wchar_t* title, HWND except) {
     HWND found = nullptr;
-    WaitUntil([&] { return (found = FindTopWindow(className, title, except)) != nullptr; },
-              timeoutMs);
+    WaitUntil([&] { return (found = FindTopWindow(className, title, except)) != nullptr; }, timeoutMs);
     return found;
 }
 
@@ -78,9 +76,9 @@ bool SaveScreenshot(const std::string& name) {
     // keep what the tools print beside the picture. xwd, not import: after import's capture
     // a restored window here no longer took the next click (seen with the hand-over test);
     // the price is that xwd draws a window lying wholly inside another one black.
-    std::string command = "/bin/sh -c \"/bin/mkdir -p '" + dir + "' && /usr/bin/xwd -root -silent 2>'" +
-                          dir + "/" + name + ".log' | /usr/bin/convert xwd:- '" + dir + "/" + name +
-                          ".png' 2>>'" + dir + "/" + name + ".log'\"";
+    std::string command = "/bin/sh -c \"/bin/mkdir -p '" + dir + "' && /usr/bin/xwd -root -silent 2>'" + dir +
+                          "/" + name + ".log' | /usr/bin/convert xwd:- '" + dir + "/" + name + ".png' 2>>'" +
+                          dir + "/" + name + ".log'\"";
     // The exit code that Wine reports for a Unix program says nothing; the picture does.
     const std::string png = dir + "/" + name + ".png";
     const std::wstring winPng = L"Z:" + std::wstring(png.begin(), png.end());
@@ -90,31 +88,32 @@ bool SaveScreenshot(const std::string& name) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
-    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &info)) {
-        std::fprintf(stderr, "screenshot %s: cannot start the shell (%lu)\n", name.c_str(),
-                     ::GetLastError());
+    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &info)) {
+        std::fprintf(stderr, "screenshot %s: cannot start the shell (%lu)\n", name.c_str(), ::GetLastError());
         return false;
     }
     ::WaitForSingleObject(info.hProcess, 30000);
     ::CloseHandle(info.hProcess);
     ::CloseHandle(info.hThread);
     DWORD lastSize = 0;
-    const bool ok = WaitUntil([&] {
-        WIN32_FILE_ATTRIBUTE_DATA data = {};
-        if (!::GetFileAttributesExW(winPng.c_str(), GetFileExInfoStandard, &data)) return false;
-        const bool settled = data.nFileSizeLow > 0 && data.nFileSizeLow == lastSize;
-        lastSize = data.nFileSizeLow;
-        if (!settled) ::Sleep(200);
-        return settled;
-    }, 10000);
+    const bool ok = WaitUntil(
+        [&] {
+            WIN32_FILE_ATTRIBUTE_DATA data = {};
+            if (!::GetFileAttributesExW(winPng.c_str(), GetFileExInfoStandard, &data)) return false;
+            const bool settled = data.nFileSizeLow > 0 && data.nFileSizeLow == lastSize;
+            lastSize = data.nFileSizeLow;
+            if (!settled) ::Sleep(200);
+            return settled;
+        },
+        10000);
     if (!ok) std::fprintf(stderr, "screenshot %s: no picture\n", name.c_str());
     return ok;
 }
 
 std::wstring ReadUtf16File(const std::wstring& path) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::wstring();
     std::vector<char> bytes(::GetFileSize(file, nullptr));
     DWORD read = 0;

@@ -35,8 +35,8 @@ std::set<std::wstring> ListTree(const std::wstring& root) {
 uint64_t FileTimeValue(const FILETIME& ft) { return (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
 
 bool GetTimes(const std::wstring& path, uint64_t& create, uint64_t& access, uint64_t& modify) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     FILETIME c, a, m;
     bool ok = GetFileTime(h, &c, &a, &m) != 0;
@@ -47,7 +47,9 @@ bool GetTimes(const std::wstring& path, uint64_t& create, uint64_t& access, uint
     return ok;
 }
 
-uint64_t UnixToFileTimeValue(int64_t seconds) { return uint64_t(seconds * 10000000LL + 116444736000000000LL); }
+uint64_t UnixToFileTimeValue(int64_t seconds) {
+    return uint64_t(seconds * 10000000LL + 116444736000000000LL);
+}
 
 static uint32_t Next(uint32_t& state) {
     state ^= state << 13;
@@ -65,8 +67,9 @@ std::vector<uint8_t> RandomData(size_t size, uint32_t seed) {
 
 // Text-like runs, repeated snippets and a little noise: compresses roughly like a program.
 std::vector<uint8_t> ProgramLikeData(size_t size, uint32_t seed) {
-    static const char* words[] = {"push ebp", "mov eax, [ebx+4]", "call 0x401000", "ret", "kernel32.dll",
-                                  "CreateFileW", "\x00\x00\x00\x00", "jmp short", "xor eax, eax"};
+    static const char* words[] = {"push ebp",     "mov eax, [ebx+4]", "call 0x401000",    "ret",
+                                  "kernel32.dll", "CreateFileW",      "\x00\x00\x00\x00", "jmp short",
+                                  "xor eax, eax"};
     uint32_t state = seed | 1;
     std::vector<uint8_t> out;
     out.reserve(size);

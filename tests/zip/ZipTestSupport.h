@@ -33,7 +33,8 @@ struct Outcome {
     bool ok;
     long error;
 };
-Outcome Unzip(const std::vector<uint8_t>& archive, const std::wstring& folder, const char* password = nullptr);
+Outcome Unzip(const std::vector<uint8_t>& archive, const std::wstring& folder,
+              const char* password = nullptr);
 std::vector<uint8_t> Bytes(const std::string& s);
 // A file's bytes; a file that cannot be read fails the test.
 std::vector<uint8_t> FileBytes(const std::wstring& path);

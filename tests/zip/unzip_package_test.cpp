@@ -39,7 +39,8 @@ TEST(UnzipFromMemory, ArchivesThatCannotBeOpenedAreErrOpen) {
     } cases[] = {
         {"garbage", RandomData(5000, 7)},
         {"text", Bytes("this is not an archive at all")},
-        {"cut inside the central directory", std::vector<uint8_t>(good.begin(), good.begin() + long(end) - 10)},
+        {"cut inside the central directory",
+         std::vector<uint8_t>(good.begin(), good.begin() + long(end) - 10)},
         {"cut inside the end record", std::vector<uint8_t>(good.begin(), good.end() - 5)},
         {"end record only, pointing nowhere", std::vector<uint8_t>(good.begin() + long(end), good.end())},
         {"second disk", patched(end + 4, 1)},
@@ -61,17 +62,19 @@ TEST(UnzipFromMemory, UnpacksTreeWithContents) {
     const std::vector<uint8_t> noise = RandomData(70000, 5);      // stored: deflate does not pay
     ZipWriterItem stored = FileItem("bin/plain.dat", big);
     stored.method = ZipWriterItem::Stored;
-    std::vector<uint8_t> archive = Pack({DirItem("bin/"), FileItem("bin/prog.exe", big), stored,
-                                         FileItem("noise.bin", noise), FileItem("deep/er/still/readme.txt", "hello"),
-                                         DirItem("empty/"), FileItem("zero.txt", std::vector<uint8_t>())});
+    std::vector<uint8_t> archive =
+        Pack({DirItem("bin/"), FileItem("bin/prog.exe", big), stored, FileItem("noise.bin", noise),
+              FileItem("deep/er/still/readme.txt", "hello"), DirItem("empty/"),
+              FileItem("zero.txt", std::vector<uint8_t>())});
     CTempFolder tmp;
     const std::wstring target = tmp / L"a\\b\\target";  // missing ancestors are created first
     Outcome o = Unzip(archive, target);
     ASSERT_TRUE(o.ok) << o.error;
     EXPECT_EQ(-1, o.error);
-    std::set<std::wstring> expected = {L"bin\\",   L"bin\\prog.exe", L"bin\\plain.dat", L"noise.bin",
-                                       L"deep\\",  L"deep\\er\\",    L"deep\\er\\still\\",
-                                       L"deep\\er\\still\\readme.txt", L"empty\\", L"zero.txt"};
+    std::set<std::wstring> expected = {
+        L"bin\\",   L"bin\\prog.exe", L"bin\\plain.dat",    L"noise.bin",
+        L"deep\\",  L"deep\\er\\",    L"deep\\er\\still\\", L"deep\\er\\still\\readme.txt",
+        L"empty\\", L"zero.txt"};
     EXPECT_EQ(expected, ListTree(target));
     EXPECT_EQ(big, FileBytes(target + L"\\bin\\prog.exe"));
     EXPECT_EQ(big, FileBytes(target + L"\\bin\\plain.dat"));
@@ -92,8 +95,8 @@ TEST(UnzipFromMemory, EmptyArchiveCreatesOnlyTheFolder) {
 }
 
 TEST(UnzipFromMemory, BytesInFrontOfTheArchiveAreTolerated) {
-    std::vector<uint8_t> archive = Pack({DirItem("d/"), FileItem("d/f.txt", "front matter"),
-                                         FileItem("g.bin", ProgramLikeData(40000, 9))});
+    std::vector<uint8_t> archive = Pack(
+        {DirItem("d/"), FileItem("d/f.txt", "front matter"), FileItem("g.bin", ProgramLikeData(40000, 9))});
     for (size_t prefix : {size_t(1), size_t(4096), size_t(100000)}) {
         std::vector<uint8_t> shifted = RandomData(prefix, uint32_t(prefix));
         shifted.insert(shifted.end(), archive.begin(), archive.end());
@@ -136,16 +139,16 @@ TEST(UnzipFromMemory, TargetHeldOpenWithoutSharingIsErrCreateFile) {
     std::vector<uint8_t> archive =
         Pack({FileItem("1.txt", "first"), FileItem("2.txt", "second"), FileItem("3.txt", "third")});
     CTempFolder tmp;
-    HANDLE held = CreateFileW((tmp / L"2.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE held = CreateFileW((tmp / L"2.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     Outcome o = Unzip(archive, tmp.Path());
     CloseHandle(held);
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(UNZIP_ERR_CREATE_FILE, o.error);
     EXPECT_EQ(Bytes("first"), FileBytes(tmp / L"1.txt"));  // earlier items stay
-    EXPECT_TRUE(FileBytes(tmp / L"2.txt").empty());          // the held file is not touched
-    EXPECT_FALSE(FileExists(tmp / L"3.txt"));                // later items are not reached
+    EXPECT_TRUE(FileBytes(tmp / L"2.txt").empty());        // the held file is not touched
+    EXPECT_FALSE(FileExists(tmp / L"3.txt"));              // later items are not reached
 }
 
 TEST(UnzipFromMemory, ExistingReadOnlyOrHiddenFileIsErrCreateFile) {
@@ -161,7 +164,8 @@ TEST(UnzipFromMemory, ExistingReadOnlyOrHiddenFileIsErrCreateFile) {
     for (const Case& c : cases) {
         CTempFolder tmp;
         const std::wstring path = tmp / L"t.txt";
-        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
         DWORD done;
         WriteFile(h, "old", 3, &done, nullptr);
         CloseHandle(h);
@@ -221,11 +225,15 @@ TEST(UnzipFromMemory, PasswordCheckFailureIsErrPassword) {
         struct Case {
             const char* password;
             long error;  // 0: success
-        } cases[] = {{"Pw12abcd", 0}, {"wrongpw1", UNZIP_ERR_PASSWORD}, {nullptr, UNZIP_ERR_PASSWORD}, {"", UNZIP_ERR_PASSWORD}};
+        } cases[] = {{"Pw12abcd", 0},
+                     {"wrongpw1", UNZIP_ERR_PASSWORD},
+                     {nullptr, UNZIP_ERR_PASSWORD},
+                     {"", UNZIP_ERR_PASSWORD}};
         for (const Case& c : cases) {
             CTempFolder tmp;
             Outcome o = Unzip(archive, tmp.Path(), c.password);
-            std::string what = std::string(c.password ? c.password : "(none)") + (descriptor ? " +descriptor" : "");
+            std::string what =
+                std::string(c.password ? c.password : "(none)") + (descriptor ? " +descriptor" : "");
             if (c.error == 0) {
                 ASSERT_TRUE(o.ok) << what << ": " << o.error;
                 EXPECT_EQ(secret.data, FileBytes(tmp / L"s\\secret.txt")) << what;
@@ -278,9 +286,12 @@ TEST(UnzipFromMemory, UnreadableItemDataIsErrData) {
              a[r.dataOffset + 3] = 0xfa;
              a[r.dataOffset + 4] = 0xff;
          }},
-        {"local signature damaged", [](std::vector<uint8_t>& a, const ZipWriterRecord& r) { a[r.localOffset] = 'X'; }},
-        {"local method differs", [](std::vector<uint8_t>& a, const ZipWriterRecord& r) { a[r.localOffset + 8] = 0; }},
-        {"local CRC differs", [](std::vector<uint8_t>& a, const ZipWriterRecord& r) { a[r.localOffset + 14] ^= 1; }},
+        {"local signature damaged",
+         [](std::vector<uint8_t>& a, const ZipWriterRecord& r) { a[r.localOffset] = 'X'; }},
+        {"local method differs",
+         [](std::vector<uint8_t>& a, const ZipWriterRecord& r) { a[r.localOffset + 8] = 0; }},
+        {"local CRC differs",
+         [](std::vector<uint8_t>& a, const ZipWriterRecord& r) { a[r.localOffset + 14] ^= 1; }},
         {"unknown method in both headers",
          [](std::vector<uint8_t>& a, const ZipWriterRecord& r) {
              a[r.localOffset + 8] = 12;
@@ -342,10 +353,7 @@ TEST(UnzipFromMemory, NamesThatSanitiseToNothingStayInside) {
         bool ok;
     } cases[] = {
         {"..", false, false},  // no file name is left: the file cannot be created
-        {"../", true, true},
-        {"..", true, true},
-        {"./..", false, false},
-        {"C:", false, false},
+        {"../", true, true},  {"..", true, true}, {"./..", false, false}, {"C:", false, false},
     };
     for (const Case& c : cases) {
         CTempFolder tmp;
@@ -419,7 +427,8 @@ TEST(UnzipFromMemory, CrcMismatchIsReportedNotInstalledAsGood) {
         CZipWriter writer;
         ZipWriterRecord rec = writer.Add(item);
         std::vector<uint8_t> archive = writer.Finish();
-        if (method == ZipWriterItem::Stored) archive[rec.dataOffset + 30000] ^= 0x10;  // silent damage
+        if (method == ZipWriterItem::Stored)
+            archive[rec.dataOffset + 30000] ^= 0x10;  // silent damage
         else {
             // Same stream, wrong checksum in both headers.
             archive[rec.localOffset + 14] ^= 0x10;

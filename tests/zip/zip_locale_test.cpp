@@ -21,7 +21,7 @@ TEST(ZipLocale, NamesWithoutTheUtf8FlagAreReadInTheAnsiCodePage) {
         const char* stored;  // GBK bytes, as a Chinese system's packer writes them
         const wchar_t* lands;
     } cases[] = {
-        {"\xb0\xb2\xd7\xb0.txt", L"\u5b89\u88c5.txt"},                              // 安装.txt
+        {"\xb0\xb2\xd7\xb0.txt", L"\u5b89\u88c5.txt"},                                 // 安装.txt
         {"\xc7\xfd\xb6\xaf/\xce\xc4\xbc\xfe.sys", L"\u9a71\u52a8\\\u6587\u4ef6.sys"},  // 驱动/文件.sys
         {"ascii-only.dat", L"ascii-only.dat"},
     };
@@ -46,9 +46,9 @@ TEST(ZipLocale, NamesWithoutTheUtf8FlagAreReadInTheAnsiCodePage) {
 
 TEST(ZipLocale, TimesComeFromTheLocalUtBlockOrTheLocalDosFields) {
     const int32_t m = 1600000000, a = 1650000000, c = 1500000000;
-    const uint16_t dosDate = (35 << 9) | (6 << 5) | 15;      // 2015-06-15
-    const uint16_t dosTime = (13 << 11) | (45 << 5) | 21;     // 13:45:42
-    const uint64_t dos = 130788207420000000ull;                // 2015-06-15 05:45:42 UTC
+    const uint16_t dosDate = (35 << 9) | (6 << 5) | 15;    // 2015-06-15
+    const uint16_t dosTime = (13 << 11) | (45 << 5) | 21;  // 13:45:42
+    const uint64_t dos = 130788207420000000ull;            // 2015-06-15 05:45:42 UTC
     // The same instants as FILETIME values: 2020-09-13 12:26:40, 2022-04-15 05:20:00 and
     // 2017-07-14 02:40:00 UTC.
     const uint64_t um = 132444736000000000ull, ua = 132944736000000000ull, uc = 131444736000000000ull;
@@ -68,7 +68,10 @@ TEST(ZipLocale, TimesComeFromTheLocalUtBlockOrTheLocalDosFields) {
              v.insert(v.end(), ut.begin(), ut.end());
              return v;
          }(),
-         {}, uc, ua, um},
+         {},
+         uc,
+         ua,
+         um},
         {"ut-central-only", {}, ZipUnixTimeExtra(7, m, a, c), dos, dos, dos},
         {"dos-only", {}, {}, dos, dos, dos},
         {"empty-with-ut", ZipUnixTimeExtra(7, m, a, c), {}, uc, ua, um},

@@ -12,18 +12,34 @@ TEST(UnzipItemToFile, FoldersMadeForDirectoryAndFileItems) {
     struct Case {
         const char* what;
         bool relative;
-        const wchar_t* base;      // below the test folder
+        const wchar_t* base;  // below the test folder
         ZipWriterItem item;
         ZRESULT result;
         std::set<std::wstring> tree;  // below the test folder afterwards
     } cases[] = {
-        {"directory item, missing parents", false, L"p\\q", DirItem("d/e/"), ZR_OK,
+        {"directory item, missing parents",
+         false,
+         L"p\\q",
+         DirItem("d/e/"),
+         ZR_OK,
          {L"p\\", L"p\\q\\", L"p\\q\\d\\", L"p\\q\\d\\e\\"}},
-        {"directory item, relative base", true, L"p\\q", DirItem("d/"), ZR_OK,
+        {"directory item, relative base",
+         true,
+         L"p\\q",
+         DirItem("d/"),
+         ZR_OK,
          {L"p\\", L"p\\q\\", L"p\\q\\d\\"}},
-        {"file item, missing base", false, L"p", FileItem("d/e/f.txt", "x"), ZR_OK,
+        {"file item, missing base",
+         false,
+         L"p",
+         FileItem("d/e/f.txt", "x"),
+         ZR_OK,
          {L"p\\", L"p\\d\\", L"p\\d\\e\\", L"p\\d\\e\\f.txt"}},
-        {"file item, relative base", true, L"p", FileItem("d/f.txt", "x"), ZR_OK,
+        {"file item, relative base",
+         true,
+         L"p",
+         FileItem("d/f.txt", "x"),
+         ZR_OK,
          {L"p\\", L"p\\d\\", L"p\\d\\f.txt"}},
         {"file item, base's parent missing", false, L"p\\q", FileItem("d/f.txt", "x"), ZR_NOFILE, {}},
         {"file item, relative base's parent missing", true, L"p\\q", FileItem("f.txt", "x"), ZR_NOFILE, {}},
@@ -67,9 +83,9 @@ TEST(ZipReader, FindsAndReadsEncryptedMembersByPath) {
         const wchar_t* path;
         bool ignoreCase;
         int index;  // -1: not found
-    } cases[] = {{L"bk/bg.png", false, 1},     {L"bk\\bg.png", false, 1},  {L"main.xml", false, 2},
-                 {L"btn/close.png", true, 4},   {L"btn/close.png", false, -1}, {L"bk/", false, 0},
-                 {L"missing.png", true, -1},    {L"bg.png", true, -1}};
+    } cases[] = {{L"bk/bg.png", false, 1},    {L"bk\\bg.png", false, 1},     {L"main.xml", false, 2},
+                 {L"btn/close.png", true, 4}, {L"btn/close.png", false, -1}, {L"bk/", false, 0},
+                 {L"missing.png", true, -1},  {L"bg.png", true, -1}};
     for (const Case& c : cases) {
         int index = -2;
         ZRESULT r = FindZipItem(zip.Get(), c.path, c.ignoreCase, &index, &ze);
@@ -87,7 +103,8 @@ TEST(ZipReader, FindsAndReadsEncryptedMembersByPath) {
     ASSERT_EQ(ZR_OK, FindZipItemA(zip.Get(), "main.xml", false, &index, nullptr));
     std::vector<unsigned char> small(5);
     uint32_t written = 0;
-    EXPECT_EQ(ZR_MEMSIZE, UnzipItemToMemory(zip.Get(), index, small.data(), uint32_t(small.size()), &written));
+    EXPECT_EQ(ZR_MEMSIZE,
+              UnzipItemToMemory(zip.Get(), index, small.data(), uint32_t(small.size()), &written));
     std::vector<unsigned char> exact(items[2].data.size());
     EXPECT_EQ(ZR_OK, UnzipItemToMemory(zip.Get(), index, exact.data(), uint32_t(exact.size()), &written));
     EXPECT_EQ(items[2].data, exact);

@@ -61,7 +61,8 @@ inline double Max(const std::vector<double>& values) {
 
 // a / b of two measured figures; a zero or undefined one fails the run.
 inline double Ratio(double a, double b) {
-    if (!std::isfinite(a) || !std::isfinite(b) || a <= 0 || b <= 0) Fail("a ratio of a figure that was not measured");
+    if (!std::isfinite(a) || !std::isfinite(b) || a <= 0 || b <= 0)
+        Fail("a ratio of a figure that was not measured");
     return a / b;
 }
 
@@ -77,8 +78,7 @@ inline MemoryFigures QueryMemory(HANDLE process) {
     MemoryFigures m;
     PROCESS_MEMORY_COUNTERS_EX pmc = {};
     pmc.cb = sizeof(pmc);
-    if (::GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc),
-                               sizeof(pmc))) {
+    if (::GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof(pmc))) {
         m.ok = true;
         m.workingSet = pmc.WorkingSetSize;
         m.peakWorkingSet = pmc.PeakWorkingSetSize;

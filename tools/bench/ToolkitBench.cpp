@@ -53,9 +53,10 @@ void MeasureBaseline(double& create, double& repaint) {
     for (int i = 0; i < kCreateRuns; ++i) {
         Baseline::firstPaintDone = 0.0;
         const double start = bench::NowMs();
-        HWND hWnd = ::CreateWindowExW(0, wc.lpszClassName, L"baseline", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
-                                      nullptr, nullptr, wc.hInstance, nullptr);
-        if (!PumpUntil([] { return Baseline::firstPaintDone != 0.0; }, 30000)) bench::Fail("the plain window never painted");
+        HWND hWnd = ::CreateWindowExW(0, wc.lpszClassName, L"baseline", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
+                                      kHeight, nullptr, nullptr, wc.hInstance, nullptr);
+        if (!PumpUntil([] { return Baseline::firstPaintDone != 0.0; }, 30000))
+            bench::Fail("the plain window never painted");
         creates.push_back(Baseline::firstPaintDone - start);
         if (i == kCreateRuns - 1) {
             for (int j = 0; j < kPaintRuns; ++j) {
@@ -83,7 +84,8 @@ void MeasureToolkit(double& create, double& repaint) {
         };
         const double start = bench::NowMs();
         wnd.Create(nullptr, L"toolkit", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
-        if (!PumpUntil([&] { return initAt != 0.0; }, 30000)) bench::Fail("the toolkit window never sent windowinit");
+        if (!PumpUntil([&] { return initAt != 0.0; }, 30000))
+            bench::Fail("the toolkit window never sent windowinit");
         creates.push_back(initAt - start);
         if (i == kCreateRuns - 1) {
             PumpFor(50);

@@ -45,8 +45,8 @@ HBITMAP MakeBitmap(int width, int height) {
     DWORD* px = static_cast<DWORD*>(bits);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            px[y * width + x] = 0xFF000000u | (DWORD(x * 255 / width) << 16) |
-                                (DWORD(y * 255 / height) << 8) | 0x80u;
+            px[y * width + x] =
+                0xFF000000u | (DWORD(x * 255 / width) << 16) | (DWORD(y * 255 / height) << 8) | 0x80u;
     return bmp;
 }
 
@@ -91,8 +91,7 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 template <class Fn>
 Fn Proc(const wchar_t* library, const char* name) {
     HMODULE module = ::LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)))
-                  : nullptr;
+    return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
 }
 
 // What the installer does with the system before its first window: COM, the shell's and the
@@ -126,8 +125,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
         g_floor.width = std::max(1, width);
         g_floor.height = std::max(1, height);
     }
-    if (commandLine && std::wcsstr(commandLine, L"--with-libraries") && !StartSystemLibraries())
-        return 1;
+    if (commandLine && std::wcsstr(commandLine, L"--with-libraries") && !StartSystemLibraries()) return 1;
     g_floor.locatorMessage = ::RegisterWindowMessageW(kControlLocatorMessageName);
 
     WNDCLASSEXW wc = {};
@@ -141,9 +139,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
 
     const int x = (::GetSystemMetrics(SM_CXSCREEN) - g_floor.width) / 2;
     const int y = (::GetSystemMetrics(SM_CYSCREEN) - g_floor.height) / 2;
-    HWND hwnd = ::CreateWindowExW(0, kClassName, L"bench-floor", WS_POPUP | WS_VISIBLE, x, y,
-                                  g_floor.width, g_floor.height, nullptr, nullptr, instance,
-                                  nullptr);
+    HWND hwnd = ::CreateWindowExW(0, kClassName, L"bench-floor", WS_POPUP | WS_VISIBLE, x, y, g_floor.width,
+                                  g_floor.height, nullptr, nullptr, instance, nullptr);
     if (!hwnd) return 1;
 
     MSG msg;

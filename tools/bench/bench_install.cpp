@@ -165,9 +165,7 @@ bool WriteTree(const std::vector<Member>& members, const std::vector<std::vector
     return true;
 }
 
-LRESULT CALLBACK HostProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-    return ::DefWindowProcW(h, msg, w, l);
-}
+LRESULT CALLBACK HostProc(HWND h, UINT msg, WPARAM w, LPARAM l) { return ::DefWindowProcW(h, msg, w, l); }
 
 // One engine run: start to WM_INSTALL_DONE. Returns the time, or a negative value on failure.
 double TimeInstall(CBenchHost& host) {
@@ -182,8 +180,8 @@ double TimeInstall(CBenchHost& host) {
             break;
         }
         if (msg.hwnd == host.window && msg.message == WM_INSTALL_FAILED) {
-            std::fprintf(stderr, "bench-install: install failed, code %ld detail %ld\n",
-                         long(msg.wParam), long(msg.lParam));
+            std::fprintf(stderr, "bench-install: install failed, code %ld detail %ld\n", long(msg.wParam),
+                         long(msg.lParam));
             break;
         }
         ::DispatchMessageW(&msg);
@@ -203,8 +201,8 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring folder = argv[2];
     const int runs = std::max(1, _wtoi(argv[3]));
 
-    HMODULE module = ::LoadLibraryExW(argv[1], nullptr,
-                                      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE module =
+        ::LoadLibraryExW(argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!module) {
         std::fprintf(stderr, "bench-install: cannot open %ls (%lu)\n", argv[1], ::GetLastError());
         return 2;
@@ -212,7 +210,8 @@ int wmain(int argc, wchar_t** argv) {
     HRSRC res = ::FindResourceW(module, MAKEINTRESOURCEW(109), L"ZIPINSTALL");
     HGLOBAL loaded = res ? ::LoadResource(module, res) : nullptr;
     const DWORD size = res ? ::SizeofResource(module, res) : 0;
-    const unsigned char* payload = loaded ? static_cast<const unsigned char*>(::LockResource(loaded)) : nullptr;
+    const unsigned char* payload =
+        loaded ? static_cast<const unsigned char*>(::LockResource(loaded)) : nullptr;
     if (!payload || size == 0) {
         std::fprintf(stderr, "bench-install: %ls carries no payload\n", argv[1]);
         return 2;
@@ -228,9 +227,8 @@ int wmain(int argc, wchar_t** argv) {
     uint64_t unpacked = 0;
     for (size_t i = 0; i < members.size(); ++i) {
         plain[i].reserve(members[i].size);
-        if (!Expand(members[i], buffer.data(), [&](const unsigned char* p, uint32_t n) {
-                plain[i].insert(plain[i].end(), p, p + n);
-            })) {
+        if (!Expand(members[i], buffer.data(),
+                    [&](const unsigned char* p, uint32_t n) { plain[i].insert(plain[i].end(), p, p + n); })) {
             std::fprintf(stderr, "bench-install: cannot inflate %s\n", members[i].name.c_str());
             return 2;
         }
@@ -243,8 +241,8 @@ int wmain(int argc, wchar_t** argv) {
     wc.lpszClassName = kHostClass;
     ::RegisterClassW(&wc);
     CBenchHost host;
-    host.window = ::CreateWindowExW(0, kHostClass, L"bench-install", WS_OVERLAPPED, 0, 0, 10, 10,
-                                    nullptr, nullptr, wc.hInstance, nullptr);
+    host.window = ::CreateWindowExW(0, kHostClass, L"bench-install", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                    nullptr, wc.hInstance, nullptr);
     host.module = module;
     host.folder = folder + L"\\run";
     g_pMainWnd = &host;

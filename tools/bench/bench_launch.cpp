@@ -92,8 +92,8 @@ bool Start(const std::vector<std::wstring>& command, Started& s) {
     si.cb = sizeof(si);
     const std::wstring dir = DirName(command[0]);
     s.startMs = bench::NowMs();
-    return ::CreateProcessW(command[0].c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                            dir.c_str(), &si, &s.pi) != FALSE;
+    return ::CreateProcessW(command[0].c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
+                            &si, &s.pi) != FALSE;
 }
 
 void Stop(Started& s) {
@@ -115,8 +115,8 @@ LRESULT ControlState(HWND hwnd, const wchar_t* name) {
     const ATOM atom = ::GlobalAddAtomW(name);
     if (!atom) return 0;
     DWORD_PTR bits = 0;
-    if (!::SendMessageTimeoutW(hwnd, LocatorMessage(), atom, CONTROL_QUERY_STATE,
-                               SMTO_ABORTIFHUNG, 2000, &bits))
+    if (!::SendMessageTimeoutW(hwnd, LocatorMessage(), atom, CONTROL_QUERY_STATE, SMTO_ABORTIFHUNG, 2000,
+                               &bits))
         bits = 0;
     ::GlobalDeleteAtom(atom);
     return static_cast<LRESULT>(bits);
@@ -163,8 +163,7 @@ HWND ReadyWindow(DWORD pid, bool needEditText) {
         if (!needEditText) return h;
         HWND edit = FindEditChild(h);
         DWORD_PTR len = 0;
-        if (edit && ::SendMessageTimeoutW(edit, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000,
-                                          &len) &&
+        if (edit && ::SendMessageTimeoutW(edit, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &len) &&
             len > 0)
             return h;
     }
@@ -217,8 +216,7 @@ bool Click(HWND hwnd, const wchar_t* name) {
 // A skinned message box of the process is showing (its layout has an "ok" button).
 bool MessageBoxShowing(DWORD pid, HWND main) {
     for (HWND h : TopWindowsOf(pid))
-        if (h != main && ::IsWindowVisible(h) && (ControlState(h, L"ok") & CONTROL_STATE_EXISTS))
-            return true;
+        if (h != main && ::IsWindowVisible(h) && (ControlState(h, L"ok") & CONTROL_STATE_EXISTS)) return true;
     return false;
 }
 
@@ -235,8 +233,8 @@ int RunStartup(int runs, bool needEditText, const std::vector<std::wstring>& com
             return 1;
         }
         double ms = 0, firstMs = -1;
-        HWND ready = WaitReady(s, needEditText, ms, &firstMs,
-                               windowClass.empty() ? nullptr : windowClass.c_str());
+        HWND ready =
+            WaitReady(s, needEditText, ms, &firstMs, windowClass.empty() ? nullptr : windowClass.c_str());
         if (!ready) {
             Stop(s);
             return 1;

@@ -42,8 +42,8 @@ int wmain(int argc, wchar_t** argv) {
         }
     bench::Figure("libraries_ms", bench::NowMs() - t);
 
-    HMODULE module = ::LoadLibraryExW(argv[1], nullptr,
-                                      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE module =
+        ::LoadLibraryExW(argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     t = bench::NowMs();
     HRSRC res = module ? ::FindResourceW(module, MAKEINTRESOURCEW(102), L"ZIPRES") : nullptr;
     HGLOBAL loaded = res ? ::LoadResource(module, res) : nullptr;

@@ -31,16 +31,16 @@ int wmain(int argc, wchar_t** argv) {
     }
     HANDLE update = ::BeginUpdateResourceW(argv[2], FALSE);
     if (!update ||
-        !::UpdateResourceW(update, L"ZIPINSTALL", MAKEINTRESOURCEW(kPayloadId), kPayloadLanguage,
-                           zip.data(), DWORD(zip.size())) ||
+        !::UpdateResourceW(update, L"ZIPINSTALL", MAKEINTRESOURCEW(kPayloadId), kPayloadLanguage, zip.data(),
+                           DWORD(zip.size())) ||
         !::EndUpdateResourceW(update, FALSE)) {
         std::fprintf(stderr, "bench-swap-payload: cannot replace the payload (%lu)\n", ::GetLastError());
         return 1;
     }
 
     // The payload that the installer will find in the copy must be the new archive.
-    HMODULE module = ::LoadLibraryExW(argv[2], nullptr,
-                                      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE module =
+        ::LoadLibraryExW(argv[2], nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     HRSRC res = module ? ::FindResourceW(module, MAKEINTRESOURCEW(kPayloadId), L"ZIPINSTALL") : nullptr;
     HGLOBAL loaded = res ? ::LoadResource(module, res) : nullptr;
     const void* bytes = loaded ? ::LockResource(loaded) : nullptr;

@@ -49,7 +49,8 @@ std::string ToUtf8(const std::wstring& text) {
     const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
                                         nullptr, nullptr);
     std::string out(static_cast<size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr,
+                          nullptr);
     return out;
 }
 
@@ -65,11 +66,16 @@ std::wstring FromUtf8(const std::string& text) {
 void WriteLine(const std::wstring& line) {
     std::wstring escaped;
     for (wchar_t c : line) {
-        if (c == L'\\') escaped += L"\\\\";
-        else if (c == L'\n') escaped += L"\\n";
-        else if (c == L'\r') escaped += L"\\r";
-        else if (c == L'\t') escaped += L"\\t";
-        else escaped += c;
+        if (c == L'\\')
+            escaped += L"\\\\";
+        else if (c == L'\n')
+            escaped += L"\\n";
+        else if (c == L'\r')
+            escaped += L"\\r";
+        else if (c == L'\t')
+            escaped += L"\\t";
+        else
+            escaped += c;
     }
     std::string bytes = ToUtf8(escaped) + "\n";
     DWORD written = 0;
@@ -114,12 +120,18 @@ bool ParseSelector(const std::wstring& text, Selector& sel) {
         sel.pid = static_cast<DWORD>(pid);
         name = text.substr(0, at);
     }
-    if (name == L"main") sel.classes = {kMainWindowClass};
-    else if (name == L"error") sel.classes = {kErrorClass};
-    else if (name == L"success") sel.classes = {kSuccessClass};
-    else if (name == L"box") sel.classes = {kErrorClass, kSuccessClass};
-    else if (!name.empty()) sel.classes = {name};
-    else return false;
+    if (name == L"main")
+        sel.classes = {kMainWindowClass};
+    else if (name == L"error")
+        sel.classes = {kErrorClass};
+    else if (name == L"success")
+        sel.classes = {kSuccessClass};
+    else if (name == L"box")
+        sel.classes = {kErrorClass, kSuccessClass};
+    else if (!name.empty())
+        sel.classes = {name};
+    else
+        return false;
     return true;
 }
 
@@ -178,7 +190,8 @@ HWND FindOne(const Selector& sel, bool visibleOnly) {
 }
 
 // Polls `probe` every 50 ms until it is true or the timeout has passed.
-template <class Probe> bool WaitFor(DWORD timeoutMs, Probe probe) {
+template <class Probe>
+bool WaitFor(DWORD timeoutMs, Probe probe) {
     const ULONGLONG end = ::GetTickCount64() + timeoutMs;
     for (;;) {
         if (probe()) return true;
@@ -190,13 +203,13 @@ template <class Probe> bool WaitFor(DWORD timeoutMs, Probe probe) {
 std::wstring DescribeWindow(HWND hWnd) {
     RECT rc = {};
     ::GetWindowRect(hWnd, &rc);
-    std::wstring out = Hex(reinterpret_cast<ULONG_PTR>(hWnd)) + L" pid=" + Num(PidOf(hWnd)) +
-                       L" class=" + ClassOf(hWnd) + L" visible=" + Num(::IsWindowVisible(hWnd) ? 1 : 0) +
-                       L" iconic=" + Num(::IsIconic(hWnd) ? 1 : 0) + L" enabled=" +
-                       Num(::IsWindowEnabled(hWnd) ? 1 : 0) + L" foreground=" +
-                       Num(::GetForegroundWindow() == hWnd ? 1 : 0) + L" topmost=" +
-                       Num((::GetWindowLongPtrW(hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0) + L" rect=" + Num(rc.left) + L"," +
-                       Num(rc.top) + L"," + Num(rc.right) + L"," + Num(rc.bottom) + L" title=" + TitleOf(hWnd);
+    std::wstring out = Hex(reinterpret_cast<ULONG_PTR>(hWnd)) + L" pid=" + Num(PidOf(hWnd)) + L" class=" +
+                       ClassOf(hWnd) + L" visible=" + Num(::IsWindowVisible(hWnd) ? 1 : 0) + L" iconic=" +
+                       Num(::IsIconic(hWnd) ? 1 : 0) + L" enabled=" + Num(::IsWindowEnabled(hWnd) ? 1 : 0) +
+                       L" foreground=" + Num(::GetForegroundWindow() == hWnd ? 1 : 0) + L" topmost=" +
+                       Num((::GetWindowLongPtrW(hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0) + L" rect=" +
+                       Num(rc.left) + L"," + Num(rc.top) + L"," + Num(rc.right) + L"," + Num(rc.bottom) +
+                       L" title=" + TitleOf(hWnd);
     return out;
 }
 
@@ -233,7 +246,8 @@ struct BitName {
 };
 
 // "a,b,c" for the bits set in `value`; "none" when none is.
-template <size_t N> std::wstring BitNames(LONG_PTR value, const BitName (&names)[N]) {
+template <size_t N>
+std::wstring BitNames(LONG_PTR value, const BitName (&names)[N]) {
     std::wstring out;
     for (const BitName& n : names)
         if (value & n.bit) out += (out.empty() ? L"" : L",") + std::wstring(n.name);
@@ -288,8 +302,16 @@ void SendKey(WORD vk, bool down) {
     in.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
     in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
     switch (vk) {
-    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_HOME: case VK_END:
-    case VK_DELETE: case VK_INSERT: case VK_PRIOR: case VK_NEXT:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_DELETE:
+    case VK_INSERT:
+    case VK_PRIOR:
+    case VK_NEXT:
         in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
         break;
     default:
@@ -313,11 +335,12 @@ bool KeyByName(std::wstring name, WORD& vk) {
     const struct {
         const wchar_t* name;
         WORD vk;
-    } keys[] = {{L"return", VK_RETURN}, {L"enter", VK_RETURN}, {L"escape", VK_ESCAPE}, {L"esc", VK_ESCAPE},
-                {L"tab", VK_TAB},       {L"space", VK_SPACE},  {L"backspace", VK_BACK}, {L"delete", VK_DELETE},
-                {L"home", VK_HOME},     {L"end", VK_END},      {L"left", VK_LEFT},     {L"right", VK_RIGHT},
-                {L"up", VK_UP},         {L"down", VK_DOWN},    {L"alt", VK_MENU},      {L"ctrl", VK_CONTROL},
-                {L"control", VK_CONTROL}, {L"shift", VK_SHIFT}};
+    } keys[] = {{L"return", VK_RETURN},  {L"enter", VK_RETURN},    {L"escape", VK_ESCAPE},
+                {L"esc", VK_ESCAPE},     {L"tab", VK_TAB},         {L"space", VK_SPACE},
+                {L"backspace", VK_BACK}, {L"delete", VK_DELETE},   {L"home", VK_HOME},
+                {L"end", VK_END},        {L"left", VK_LEFT},       {L"right", VK_RIGHT},
+                {L"up", VK_UP},          {L"down", VK_DOWN},       {L"alt", VK_MENU},
+                {L"ctrl", VK_CONTROL},   {L"control", VK_CONTROL}, {L"shift", VK_SHIFT}};
     for (const auto& k : keys)
         if (name == k.name) {
             vk = k.vk;
@@ -343,7 +366,8 @@ Result PressChord(const std::wstring& chord) {
     size_t start = 0;
     for (;;) {
         const size_t plus = chord.find(L'+', start);
-        const std::wstring part = chord.substr(start, plus == std::wstring::npos ? std::wstring::npos : plus - start);
+        const std::wstring part =
+            chord.substr(start, plus == std::wstring::npos ? std::wstring::npos : plus - start);
         WORD vk = 0;
         if (!KeyByName(part, vk)) return Err(L"unknown key: " + part);
         keys.push_back(vk);
@@ -368,7 +392,8 @@ Result ClickLocated(const Located& loc, const std::wstring& name) {
     const int x = (loc.rect.left + loc.rect.right) / 2, y = (loc.rect.top + loc.rect.bottom) / 2;
     HWND atPoint = ::WindowFromPoint({x, y});
     if (!atPoint || ::GetAncestor(atPoint, GA_ROOT) != loc.hWnd)
-        return Err(name + L" is covered by " + (atPoint ? ClassOf(::GetAncestor(atPoint, GA_ROOT)) : L"nothing"));
+        return Err(name + L" is covered by " +
+                   (atPoint ? ClassOf(::GetAncestor(atPoint, GA_ROOT)) : L"nothing"));
     MovePointerTo(x, y);
     ::Sleep(40);
     SendMouseButton(true);
@@ -428,8 +453,8 @@ bool GetTextOf(HWND hWnd, std::wstring& text) {
     if (!::SendMessageTimeoutW(hWnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &len)) return false;
     std::wstring buf(static_cast<size_t>(len) + 2, L'\0');
     DWORD_PTR got = 0;
-    if (!::SendMessageTimeoutW(hWnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(&buf[0]), SMTO_ABORTIFHUNG,
-                               5000, &got))
+    if (!::SendMessageTimeoutW(hWnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(&buf[0]),
+                               SMTO_ABORTIFHUNG, 5000, &got))
         return false;
     buf.resize(static_cast<size_t>(got));
     text = buf;
@@ -487,29 +512,37 @@ std::wstring RoleName(LONG role) {
     const struct {
         LONG role;
         const wchar_t* name;
-    } roles[] = {{ROLE_SYSTEM_PUSHBUTTON, L"pushbutton"}, {ROLE_SYSTEM_CHECKBUTTON, L"checkbutton"},
-                 {ROLE_SYSTEM_RADIOBUTTON, L"radiobutton"}, {ROLE_SYSTEM_TEXT, L"text"},
-                 {ROLE_SYSTEM_PROGRESSBAR, L"progressbar"}, {ROLE_SYSTEM_STATICTEXT, L"statictext"},
-                 {ROLE_SYSTEM_GRAPHIC, L"graphic"}, {ROLE_SYSTEM_CLIENT, L"client"},
-                 {ROLE_SYSTEM_ALERT, L"alert"}, {ROLE_SYSTEM_COMBOBOX, L"combobox"},
-                 {ROLE_SYSTEM_DIALOG, L"dialog"}, {ROLE_SYSTEM_WINDOW, L"window"}};
+    } roles[] = {{ROLE_SYSTEM_PUSHBUTTON, L"pushbutton"},
+                 {ROLE_SYSTEM_CHECKBUTTON, L"checkbutton"},
+                 {ROLE_SYSTEM_RADIOBUTTON, L"radiobutton"},
+                 {ROLE_SYSTEM_TEXT, L"text"},
+                 {ROLE_SYSTEM_PROGRESSBAR, L"progressbar"},
+                 {ROLE_SYSTEM_STATICTEXT, L"statictext"},
+                 {ROLE_SYSTEM_GRAPHIC, L"graphic"},
+                 {ROLE_SYSTEM_CLIENT, L"client"},
+                 {ROLE_SYSTEM_ALERT, L"alert"},
+                 {ROLE_SYSTEM_COMBOBOX, L"combobox"},
+                 {ROLE_SYSTEM_DIALOG, L"dialog"},
+                 {ROLE_SYSTEM_WINDOW, L"window"}};
     for (const auto& r : roles)
         if (r.role == role) return r.name;
     return Num(role);
 }
 
 std::wstring AccStateNames(LONG state) {
-    static const BitName names[] = {{STATE_SYSTEM_FOCUSED, L"focused"},     {STATE_SYSTEM_FOCUSABLE, L"focusable"},
-                                    {STATE_SYSTEM_CHECKED, L"checked"},     {STATE_SYSTEM_UNAVAILABLE, L"unavailable"},
-                                    {STATE_SYSTEM_INVISIBLE, L"invisible"}, {STATE_SYSTEM_READONLY, L"readonly"}};
+    static const BitName names[] = {
+        {STATE_SYSTEM_FOCUSED, L"focused"},     {STATE_SYSTEM_FOCUSABLE, L"focusable"},
+        {STATE_SYSTEM_CHECKED, L"checked"},     {STATE_SYSTEM_UNAVAILABLE, L"unavailable"},
+        {STATE_SYSTEM_INVISIBLE, L"invisible"}, {STATE_SYSTEM_READONLY, L"readonly"}};
     return BitNames(state, names);
 }
 
 // One line per item: id, role, name, states, value, x,y,w,h (tab-separated).
 std::wstring AccLine(const AccItem& item) {
-    return Num(item.id) + L"\t" + RoleName(item.role) + L"\t" + item.name + L"\t" + AccStateNames(item.state) +
-           L"\t" + item.value + L"\t" + Num(item.rect.left) + L"," + Num(item.rect.top) + L"," +
-           Num(item.rect.right - item.rect.left) + L"," + Num(item.rect.bottom - item.rect.top);
+    return Num(item.id) + L"\t" + RoleName(item.role) + L"\t" + item.name + L"\t" +
+           AccStateNames(item.state) + L"\t" + item.value + L"\t" + Num(item.rect.left) + L"," +
+           Num(item.rect.top) + L"," + Num(item.rect.right - item.rect.left) + L"," +
+           Num(item.rect.bottom - item.rect.top);
 }
 
 Result ReadAccTree(const std::wstring& selector, std::vector<AccItem>& items, IAccessible** keep = nullptr) {
@@ -520,7 +553,8 @@ Result ReadAccTree(const std::wstring& selector, std::vector<AccItem>& items, IA
     IAccessible* acc = nullptr;
     HRESULT hr = ::AccessibleObjectFromWindow(hWnd, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
                                               reinterpret_cast<void**>(&acc));
-    if (FAILED(hr) || !acc) return Err(L"no accessible object for " + selector + L": " + Hex(static_cast<ULONG>(hr)));
+    if (FAILED(hr) || !acc)
+        return Err(L"no accessible object for " + selector + L": " + Hex(static_cast<ULONG>(hr)));
     items.push_back(DescribeChild(acc, CHILDID_SELF));
     long count = 0;
     acc->get_accChildCount(&count);
@@ -533,8 +567,10 @@ Result ReadAccTree(const std::wstring& selector, std::vector<AccItem>& items, IA
             ::VariantClear(&children[static_cast<size_t>(i)]);
         }
     }
-    if (keep) *keep = acc;
-    else acc->Release();
+    if (keep)
+        *keep = acc;
+    else
+        acc->Release();
     return Ok();
 }
 
@@ -561,13 +597,20 @@ HANDLE g_eventThread = nullptr;
 
 std::wstring EventName(DWORD event) {
     switch (event) {
-    case EVENT_OBJECT_FOCUS: return L"focus";
-    case EVENT_OBJECT_STATECHANGE: return L"state";
-    case EVENT_OBJECT_VALUECHANGE: return L"value";
-    case EVENT_OBJECT_REORDER: return L"reorder";
-    case EVENT_OBJECT_NAMECHANGE: return L"name";
-    case EVENT_SYSTEM_ALERT: return L"alert";
-    default: return Hex(event);
+    case EVENT_OBJECT_FOCUS:
+        return L"focus";
+    case EVENT_OBJECT_STATECHANGE:
+        return L"state";
+    case EVENT_OBJECT_VALUECHANGE:
+        return L"value";
+    case EVENT_OBJECT_REORDER:
+        return L"reorder";
+    case EVENT_OBJECT_NAMECHANGE:
+        return L"name";
+    case EVENT_SYSTEM_ALERT:
+        return L"alert";
+    default:
+        return Hex(event);
     }
 }
 
@@ -587,8 +630,9 @@ void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND hWnd, LONG idObject, L
     IAccessible* acc = nullptr;
     VARIANT child;
     ::VariantInit(&child);
-    if (SUCCEEDED(::AccessibleObjectFromEvent(hWnd, static_cast<DWORD>(idObject), static_cast<DWORD>(idChild), &acc,
-                                              &child)) && acc) {
+    if (SUCCEEDED(::AccessibleObjectFromEvent(hWnd, static_cast<DWORD>(idObject), static_cast<DWORD>(idChild),
+                                              &acc, &child)) &&
+        acc) {
         AccItem item = DescribeChild(acc, child.vt == VT_I4 ? child.lVal : CHILDID_SELF);
         item.id = idChild;
         line += L"\t" + AccLine(item);
@@ -681,11 +725,20 @@ LRESULT StateBitByName(const std::wstring& name, bool& negate, bool& known) {
     known = true;
     if (name == L"exists") return CONTROL_STATE_EXISTS;
     if (name == L"visible") return CONTROL_STATE_VISIBLE;
-    if (name == L"hidden") { negate = true; return CONTROL_STATE_VISIBLE; }
+    if (name == L"hidden") {
+        negate = true;
+        return CONTROL_STATE_VISIBLE;
+    }
     if (name == L"enabled") return CONTROL_STATE_ENABLED;
-    if (name == L"disabled") { negate = true; return CONTROL_STATE_ENABLED; }
+    if (name == L"disabled") {
+        negate = true;
+        return CONTROL_STATE_ENABLED;
+    }
     if (name == L"selected") return CONTROL_STATE_SELECTED;
-    if (name == L"unselected") { negate = true; return CONTROL_STATE_SELECTED; }
+    if (name == L"unselected") {
+        negate = true;
+        return CONTROL_STATE_SELECTED;
+    }
     if (name == L"focused") return CONTROL_STATE_FOCUSED;
     known = false;
     return 0;
@@ -970,8 +1023,8 @@ int wmain(int argc, wchar_t** argv) {
     if (args.empty() || args[0] == L"--help" || args[0] == L"-h") {
         const std::string usage = ToUtf8(kUsage);
         DWORD written = 0;
-        ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), usage.data(), static_cast<DWORD>(usage.size()), &written,
-                    nullptr);
+        ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), usage.data(), static_cast<DWORD>(usage.size()),
+                    &written, nullptr);
         return args.empty() ? 2 : 0;
     }
     if (args[0] == L"--stdin") {

@@ -27,8 +27,8 @@ bool IsSafeRelativePath(const std::wstring& path) {
         if (step.empty() && end < path.size()) return false;  // "a\\b"
         if (step == L"." || step == L"..") return false;
         for (wchar_t c : step) {
-            if (c < 32 || c == L':' || c == L'*' || c == L'?' || c == L'"' || c == L'<' ||
-                c == L'>' || c == L'|')
+            if (c < 32 || c == L':' || c == L'*' || c == L'?' || c == L'"' || c == L'<' || c == L'>' ||
+                c == L'|')
                 return false;
         }
         // Windows drops trailing dots and spaces, so "..." or ".. " would climb as well.

@@ -50,17 +50,22 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     CUninstaller uninstaller(OwnPath());
     int code = 0;
     if (uninstaller.IsProductRunning()) {
-        if (!silent) MessageBoxW(nullptr, L"Kavro加速器正在运行，请先退出后再卸载。", kTitle, MB_OK | MB_ICONWARNING);
+        if (!silent)
+            MessageBoxW(nullptr, L"Kavro加速器正在运行，请先退出后再卸载。", kTitle, MB_OK | MB_ICONWARNING);
         code = 2;
     } else {
         UninstallResult result = uninstaller.Run();
-        if (!result.listRead) code = 4;
-        else if (!result.failures.empty()) code = 3;
+        if (!result.listRead)
+            code = 4;
+        else if (!result.failures.empty())
+            code = 3;
         if (!silent) {
             if (code == 0) {
-                MessageBoxW(nullptr, L"Kavro加速器已从您的计算机中卸载。", kTitle, MB_OK | MB_ICONINFORMATION);
+                MessageBoxW(nullptr, L"Kavro加速器已从您的计算机中卸载。", kTitle,
+                            MB_OK | MB_ICONINFORMATION);
             } else if (code == 4) {
-                MessageBoxW(nullptr, L"找不到卸载信息文件 unins000.dat，未删除任何文件。", kTitle, MB_OK | MB_ICONERROR);
+                MessageBoxW(nullptr, L"找不到卸载信息文件 unins000.dat，未删除任何文件。", kTitle,
+                            MB_OK | MB_ICONERROR);
             } else {
                 std::wstring text = L"卸载已完成，但以下项目未能删除，请手动删除：\r\n";
                 for (const std::wstring& item : result.failures) text += L"\r\n" + item;

@@ -14,10 +14,10 @@
 namespace {
 
 // The values that the installer writes into its uninstall entry.
-const wchar_t* const kEntryValues[] = {
-    L"DisplayName",     L"UninstallString", L"DisplayIcon", L"DisplayShortcut",
-    L"DisplayVersion",  L"Publisher",       L"InstallLocation", L"EstimatedSize",
-    L"NoModify",        L"NoRepair",        L"QuietUninstallString"};
+const wchar_t* const kEntryValues[] = {L"DisplayName",     L"UninstallString",     L"DisplayIcon",
+                                       L"DisplayShortcut", L"DisplayVersion",      L"Publisher",
+                                       L"InstallLocation", L"EstimatedSize",       L"NoModify",
+                                       L"NoRepair",        L"QuietUninstallString"};
 
 class CRegKey {
 public:
@@ -68,8 +68,8 @@ private:
 };
 
 bool SameText(const std::wstring& a, const std::wstring& b) {
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
 }
 
 bool ReadStringValue(HKEY key, const wchar_t* name, std::wstring& value) {
@@ -150,7 +150,8 @@ std::wstring ReadShortcutTarget(const std::wstring& linkPath) {
                                 reinterpret_cast<void**>(link.Put()))))
         return std::wstring();
     CComRef<IPersistFile> file;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put())))) return std::wstring();
+    if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put()))))
+        return std::wstring();
     if (FAILED(file->Load(linkPath.c_str(), STGM_READ))) return std::wstring();
     wchar_t target[MAX_PATH] = {};
     if (link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH) != S_OK) return std::wstring();
@@ -175,7 +176,8 @@ bool CUninstaller::IsProductRunning() const {
         if (process == nullptr) continue;
         wchar_t image[MAX_PATH] = {};
         DWORD size = MAX_PATH;
-        bool ours = QueryFullProcessImageNameW(process, 0, image, &size) && SameText(NormalisePath(image), product);
+        bool ours =
+            QueryFullProcessImageNameW(process, 0, image, &size) && SameText(NormalisePath(image), product);
         CloseHandle(process);
         if (ours) return true;
     }
@@ -198,8 +200,10 @@ UninstallResult CUninstaller::Run() {
 
     const std::wstring settings = m_strFolder + L"\\" + kSettingsFileName;
     if (FileExists(settings)) {
-        if (DeleteOneFile(settings)) ++result.removed;
-        else result.failures.push_back(settings);
+        if (DeleteOneFile(settings))
+            ++result.removed;
+        else
+            result.failures.push_back(settings);
     }
     RemovePayload(entries, result);
     RemoveSelfAndFolder(result);
@@ -216,16 +220,20 @@ void CUninstaller::RemovePayload(const std::vector<UninstallEntry>& entries, Uni
         }
         if (SameText(NormalisePath(path), m_strSelf)) continue;  // last, see RemoveSelfAndFolder
         if (!FileExists(path)) continue;
-        if (DeleteOneFile(path)) ++result.removed;
-        else result.failures.push_back(path);
+        if (DeleteOneFile(path))
+            ++result.removed;
+        else
+            result.failures.push_back(path);
     }
     // Deepest first; a folder that still holds something of the user's stays.
     std::stable_sort(folders.begin(), folders.end(),
                      [](const std::wstring& a, const std::wstring& b) { return Depth(a) > Depth(b); });
     for (const std::wstring& folder : folders) {
         if (!FileExists(folder) || !FolderIsEmpty(folder, std::wstring())) continue;
-        if (RemoveDirectoryW(folder.c_str())) ++result.removed;
-        else result.failures.push_back(folder);
+        if (RemoveDirectoryW(folder.c_str()))
+            ++result.removed;
+        else
+            result.failures.push_back(folder);
     }
 }
 
@@ -234,8 +242,10 @@ void CUninstaller::RemoveShortcut(const std::wstring& linkPath, UninstallResult&
     // A shortcut of the same name that leads elsewhere belongs to someone else.
     std::wstring target = ReadShortcutTarget(linkPath);
     if (target.empty() || !IsInsideFolder(target, m_strFolder)) return;
-    if (DeleteOneFile(linkPath)) ++result.removed;
-    else result.failures.push_back(linkPath);
+    if (DeleteOneFile(linkPath))
+        ++result.removed;
+    else
+        result.failures.push_back(linkPath);
 }
 
 void CUninstaller::RemoveShortcuts(const std::wstring& recordedDesktopLink, UninstallResult& result) {
@@ -249,8 +259,10 @@ void CUninstaller::RemoveShortcuts(const std::wstring& recordedDesktopLink, Unin
     RemoveShortcut(folder + L"\\" + kProductLinkName, result);
     RemoveShortcut(folder + L"\\" + kUninstallLinkName, result);
     if (FileExists(folder) && FolderIsEmpty(folder, std::wstring())) {
-        if (RemoveDirectoryW(folder.c_str())) ++result.removed;
-        else result.failures.push_back(folder);
+        if (RemoveDirectoryW(folder.c_str()))
+            ++result.removed;
+        else
+            result.failures.push_back(folder);
     }
 }
 
@@ -277,8 +289,10 @@ void CUninstaller::RemoveUninstallEntry(UninstallResult& result) {
         }
         for (const wchar_t* name : kEntryValues) {
             LONG rc = RegDeleteValueW(key.Get(), name);
-            if (rc == ERROR_SUCCESS) ++result.removed;
-            else if (rc != ERROR_FILE_NOT_FOUND) result.failures.push_back(std::wstring(L"HKLM\\") + kUninstallKeyPath + L"\\" + name);
+            if (rc == ERROR_SUCCESS)
+                ++result.removed;
+            else if (rc != ERROR_FILE_NOT_FOUND)
+                result.failures.push_back(std::wstring(L"HKLM\\") + kUninstallKeyPath + L"\\" + name);
         }
         DWORD subKeys = 0, values = 0;
         if (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
@@ -286,8 +300,10 @@ void CUninstaller::RemoveUninstallEntry(UninstallResult& result) {
             subKeys != 0 || values != 0)
             return;  // someone else keeps something there
     }
-    if (RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKeyPath) == ERROR_SUCCESS) ++result.removed;
-    else result.failures.push_back(std::wstring(L"HKLM\\") + kUninstallKeyPath);
+    if (RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKeyPath) == ERROR_SUCCESS)
+        ++result.removed;
+    else
+        result.failures.push_back(std::wstring(L"HKLM\\") + kUninstallKeyPath);
 }
 
 void CUninstaller::RemoveSelfAndFolder(UninstallResult& result) {
@@ -299,10 +315,12 @@ void CUninstaller::RemoveSelfAndFolder(UninstallResult& result) {
         result.failures.push_back(m_strSelf);
     }
     if (result.selfDeleted) {
-        if (FolderIsEmpty(m_strFolder, std::wstring()) && RemoveDirectoryW(m_strFolder.c_str())) ++result.removed;
+        if (FolderIsEmpty(m_strFolder, std::wstring()) && RemoveDirectoryW(m_strFolder.c_str()))
+            ++result.removed;
     } else if (result.selfScheduled) {
         // Entries of a delayed removal run in order: the file first, then its emptied folder.
         const wchar_t* self = m_strSelf.c_str() + m_strFolder.size() + 1;
-        if (FolderIsEmpty(m_strFolder, self)) MoveFileExW(m_strFolder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        if (FolderIsEmpty(m_strFolder, self))
+            MoveFileExW(m_strFolder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     }
 }

@@ -16,10 +16,10 @@
 #include "install/ProductNames.h"
 
 struct UninstallResult {
-    bool listRead = false;          // unins000.dat found and read; nothing is removed otherwise
-    int removed = 0;                // files, folders, shortcuts and values removed
-    bool selfDeleted = false;       // the uninstaller's own file is gone already
-    bool selfScheduled = false;     // ... or will go at the next restart
+    bool listRead = false;               // unins000.dat found and read; nothing is removed otherwise
+    int removed = 0;                     // files, folders, shortcuts and values removed
+    bool selfDeleted = false;            // the uninstaller's own file is gone already
+    bool selfScheduled = false;          // ... or will go at the next restart
     std::vector<std::wstring> failures;  // what should have gone and could not
 };
 
