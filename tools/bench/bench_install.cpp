@@ -25,6 +25,7 @@
 #include "install/InstallHost.h"
 #include "install/InstallOutcome.h"
 #include "install/InstallWorker.h"
+#include "install/ProductNames.h"
 #include "install/UnzipPackage.h"
 
 namespace {
@@ -253,7 +254,7 @@ int wmain(int argc, wchar_t** argv) {
         RemoveTree(host.folder);
         const double ms = TimeInstall(host);
         if (ms < 0) return 1;
-        if (!FileExists(host.folder + L"\\channel.ini")) {
+        if (!FileExists(host.folder + L"\\" + kSettingsFileName)) {
             std::fprintf(stderr, "bench-install: the run reported success but wrote no settings file\n");
             return 1;
         }
