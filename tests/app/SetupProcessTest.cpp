@@ -314,7 +314,7 @@ TEST_F(SetupProgram, ClosingDuringAnInstallEndsTheProcessWithZero) {
 // close from the finished page in that moment ends it there, possibly holding the heap's lock.
 // The teardown must not wait on that lock: the process ends soon, with exit code 0. The test
 // program's worker stays in the heap for a minute after posting, so every close lands there.
-TEST(SetupProgram, ClosingRightAfterTheOutcomeEndsTheProcessWithZero) {
+TEST_F(SetupProgram, ClosingRightAfterTheOutcomeEndsTheProcessWithZero) {
     for (int round = 0; round < 3; ++round) {
         CTempFolder folderTemp(L"churn");
         const std::wstring folder = folderTemp.Path();
@@ -341,7 +341,7 @@ TEST(SetupProgram, ClosingRightAfterTheOutcomeEndsTheProcessWithZero) {
 // The real start-up path creates the main window as the tests of the window do by hand: visible,
 // clipping its children and siblings, no sizing frame, no extended style, the layout's size,
 // centred in the work area of its monitor.
-TEST(SetupProgram, TheMainWindowIsCentredAndStyledByTheStartUp) {
+TEST_F(SetupProgram, TheMainWindowIsCentredAndStyledByTheStartUp) {
     CTempFolder folderTemp(L"centred");
     const std::wstring folder = folderTemp.Path();
     const std::wstring program = CopyProgram(L"setup.exe", folder);
