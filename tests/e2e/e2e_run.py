@@ -610,9 +610,14 @@ def expect_entry(s, folder, desktop_link):
     }
     if desktop_link:
         expected["DisplayShortcut"] = desktop_link
-    check(set(values) == set(expected), "uninstall entry values: %s, not %s" % (sorted(values), sorted(expected)))
+    # The program list's values follow the four above whatever the options were.
+    details = {"DisplayVersion", "Publisher", "InstallLocation", "EstimatedSize", "NoModify", "NoRepair",
+               "QuietUninstallString"}
+    check(set(values) == set(expected) | details,
+          "uninstall entry values: %s, not %s" % (sorted(values), sorted(set(expected) | details)))
     for name, data in expected.items():
         check(values[name][0].lower() == data.lower(), "%s = %s, not %s" % (name, values[name][0], data))
+    check(values["InstallLocation"][0].lower() == folder.lower(), "InstallLocation = %s" % values["InstallLocation"][0])
 
 
 def options_switched_off(s):
