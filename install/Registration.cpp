@@ -44,6 +44,9 @@ void WriteTextValue(const wchar_t* name, const std::wstring& text) {
                   reinterpret_cast<const BYTE*>(text.c_str()), bytes);
 }
 
+// The uninstaller inside the install folder, as both uninstall command lines name it.
+std::wstring UninstallerPath(const std::wstring& folder) { return folder + L"\\" + kUninstallerExeName; }
+
 void WriteNumberValue(const wchar_t* name, DWORD number) {
     WriteRegValue(HKEY_LOCAL_MACHINE, kUninstallKeyPath, name, REG_DWORD,
                   reinterpret_cast<const BYTE*>(&number), sizeof number);
@@ -133,7 +136,7 @@ bool CreateStartMenuShortcuts(const std::wstring& program, const std::wstring& u
 void WriteUninstallEntry(const std::wstring& folder, const std::wstring& program,
                          const std::wstring& desktopLink) {
     WriteTextValue(L"DisplayName", kUninstallDisplayName);
-    WriteTextValue(L"UninstallString", UninstallCommandFor(folder + L"\\" + kUninstallerExeName));
+    WriteTextValue(L"UninstallString", UninstallCommandFor(UninstallerPath(folder)));
     WriteTextValue(L"DisplayIcon", program);
     if (!desktopLink.empty()) WriteTextValue(L"DisplayShortcut", desktopLink);
 }
@@ -147,5 +150,5 @@ void WriteUninstallDetails(const std::wstring& folder, const ProductVersionInfo&
     WriteNumberValue(L"EstimatedSize", kib > MAXDWORD ? MAXDWORD : static_cast<DWORD>(kib));
     WriteNumberValue(L"NoModify", 1);
     WriteNumberValue(L"NoRepair", 1);
-    WriteTextValue(L"QuietUninstallString", L"\"" + folder + L"\\" + kUninstallerExeName + L"\" /SILENT");
+    WriteTextValue(L"QuietUninstallString", L"\"" + UninstallerPath(folder) + L"\" /SILENT");
 }
