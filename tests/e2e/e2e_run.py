@@ -301,11 +301,15 @@ def product_running(s):
     proc = s.start(exe)
     check(s.box_text(SUCCESS_BOX) == PRODUCT_RUNNING, "the product-running notice has another text")
     check_box_tree(s, SUCCESS_BOX, PRODUCT_RUNNING)
+    # While the notice is up, its owner is the installer's one main window (hidden ones
+    # counted), and the check refused before anything after it ran: no folder was proposed.
+    mains = s.windows(MAIN)
+    check(len(mains) == 1, "not exactly one main window behind the notice: %s" % mains)
+    check(s.text(MAIN, "path_edit") == "", "the install folder was proposed before the check refused")
     s.shot("product-running")
     s.click(SUCCESS_BOX, "ok")
     rc = s.wait_exit(proc, 5)
     check(rc == 0, "exit code %d" % rc)
-    check(not s.visible_window_exists(MAIN), "a main window is left")
 
 
 def favorites_folder(s):
