@@ -106,6 +106,12 @@ TEST_F(WindowInput, DisabledAndHiddenButtonsGiveNoClick) {
     ASSERT_TRUE(clickThenMark(1));
     EXPECT_EQ(wnd->Count(L"click", L"start_install_btn"), 0) << "disabled";
     btn->SetEnabled(true);
+    // The spacers beside the button would take its place and the click once it is hidden:
+    // let the mouse pass through them, so only the hidden button itself stands there.
+    auto* row = static_cast<CContainerUI*>(btn->GetParent());
+    ASSERT_NE(row, nullptr);
+    for (int i = 0; i < row->GetCount(); ++i)
+        if (row->GetItemAt(i) != btn) row->GetItemAt(i)->SetMouseEnabled(false);
     btn->SetVisible(false);
     ASSERT_TRUE(clickThenMark(2));
     EXPECT_EQ(wnd->Count(L"click", L"start_install_btn"), 0) << "hidden";
