@@ -10,5 +10,6 @@ enum class EDpiAwareness {
 
 // Declares the process aware of the display scale, the best level the system knows: every
 // entry point is looked up at run time, so that each supported Windows starts. Must come before
-// the first window exists.
+// the first window exists. The result is the level the process then has, as the system tells
+// it where it can.
 EDpiAwareness DeclareDpiAwareness();
