@@ -62,3 +62,14 @@ LRESULT CALLBACK CUiThreadInvoker::Proc(HWND hWnd, UINT msg, WPARAM wParam, LPAR
     }
     return ::DefWindowProcW(hWnd, msg, wParam, lParam);
 }
+
+COwner::COwner() {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"KavroBoxOwner";
+    wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH));
+    ::RegisterClassW(&wc);
+    m_hWnd = ::CreateWindowW(L"KavroBoxOwner", L"owner", WS_POPUP | WS_VISIBLE, 400, 300, 300, 150, nullptr,
+                             nullptr, wc.hInstance, nullptr);
+}

@@ -37,6 +37,17 @@ private:
     HWND m_hWnd = nullptr;
 };
 
+// A plain owner window for the boxes, smaller than they are: xwd, which takes these pictures,
+// draws a window that lies wholly inside another one black, although the screen shows it.
+class COwner {
+public:
+    COwner();
+    ~COwner() { ::DestroyWindow(m_hWnd); }
+    COwner(const COwner&) = delete;
+    COwner& operator=(const COwner&) = delete;
+    HWND m_hWnd;
+};
+
 // The toolkit window object behind a window handle, as the given class (null otherwise).
 template <class T>
 T* WindowObject(HWND window) {
