@@ -51,6 +51,6 @@ std::unique_ptr<TImageInfo> CImageCache::MakeScaled(const std::wstring& path, UI
         const std::vector<uint8_t> resized = ResampleByArea(pixels, source->width, source->height, width, height);
         return ImageFromPixels(resized.data(), width, height);
     }
-    // Drawn at its own size: same size as the image itself, so a copy.
+    // A scale that leaves the size as it is (a tiny image): a copy of the image itself.
     return ImageFromPixels(ImagePixels(*base), width, height);
 }

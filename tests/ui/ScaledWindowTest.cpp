@@ -30,7 +30,6 @@ namespace {
 // As the installer does first: before any window of the program exists.
 const EDpiAwareness g_awareness = DeclareDpiAwareness();
 
-const wchar_t kTitle[] = L"安装向导-Kavro加速器";
 const wchar_t kErrorBox[] = L"CMessageBoxErrorWnd";
 const wchar_t kSuccessBox[] = L"CMessageBoxSuccessWnd";
 
@@ -118,26 +117,13 @@ protected:
         g_LogFile.SetLogFile(m_logDir.Path() + L"\\log.txt", 1024);
     }
 
-    // Runs the main window's loop here while `script` drives it from another thread.
+    // The main window's run, `script` starting once the window is laid out.
     void RunWindow(CMainWnd& window, const std::function<void(HWND)>& script) {
-        window.Create(nullptr, kTitle, WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
-        window.CenterWindow();
-        const HWND hWnd = window.GetHWND();
-        ASSERT_NE(hWnd, nullptr);
-        std::thread driver([&] {
+        RunMainWindow(window, [&](HWND hWnd) {
             WaitUntil([&] { return m_ui.Get<bool>([&] { return window.GetPaintManager().IsLayoutDone(); }); },
                       10000);
             script(hWnd);
-            WaitUntil(
-                [&] {
-                    if (!::IsWindow(hWnd)) return true;
-                    ::PostMessageW(hWnd, WM_CLOSE, 0, 0);
-                    return false;
-                },
-                10000);
         });
-        window.ShowModal();
-        driver.join();
     }
 
     // Opens a box owned by the main window (from a thread of its own, since the box's loop

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "SkinConfig.h"
 #include "toolkit/Toolkit.h"
+#include "ui/MainWnd.h"
 
 void* WindowObjectOf(HWND window) {
     // The toolkit keeps the object of each of its windows in the window's user data.
@@ -72,4 +74,26 @@ COwner::COwner() {
     ::RegisterClassW(&wc);
     m_hWnd = ::CreateWindowW(L"KavroBoxOwner", L"owner", WS_POPUP | WS_VISIBLE, 400, 300, 300, 150, nullptr,
                              nullptr, wc.hInstance, nullptr);
+}
+
+void RunMainWindow(CMainWnd& window, const std::function<void(HWND)>& script) {
+    window.Create(nullptr, L"安装向导-Kavro加速器", WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
+    window.CenterWindow();
+    const HWND hWnd = window.GetHWND();
+    ASSERT_NE(hWnd, nullptr);
+    std::thread driver([&] {
+        script(hWnd);
+        WaitUntil(
+            [&] {
+                if (!::IsWindow(hWnd)) return true;
+                for (const wchar_t* cls : {L"CMessageBoxErrorWnd", L"CMessageBoxSuccessWnd"})
+                    if (HWND box = FindTopWindow(cls)) ::PostMessageW(box, WM_CLOSE, 0, 0);
+                ::PostMessageW(hWnd, WM_CLOSE, 0, 0);
+                return false;
+            },
+            10000);
+    });
+    window.ShowModal();
+    driver.join();
+    EXPECT_FALSE(::IsWindow(hWnd));
 }

@@ -11,12 +11,17 @@
 #include "toolkit/WindowWnd.h"
 
 class CPaintManagerUI;
+class CMainWnd;
 
 // The toolkit window object behind a window handle (null for other windows).
 void* WindowObjectOf(HWND window);
 
 // Hands the build's skin archive to the toolkit (once per process) and initialises COM.
 void InitSkinForTests();
+
+// Creates the main window, centres it and runs its modal loop here while `script` drives it
+// from another thread; what the script leaves open (boxes, the window) is closed afterwards.
+void RunMainWindow(CMainWnd& window, const std::function<void(HWND)>& script);
 
 // Runs functions on the thread that created it (the window thread), from any other thread,
 // also while that thread sits in a modal loop.
