@@ -4,6 +4,7 @@
 
 #include "SkinConfig.h"
 #include "app/DllSearch.h"
+#include "app/DpiAwareness.h"
 #include "app/HandOver.h"
 #include "app/MainWindowRun.h"
 #include "app/SingleInstanceGuard.h"
@@ -20,6 +21,9 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*l
     // Before anything can load a library: no DLL from the installer's folder or the current
     // directory.
     RestrictDllSearchToSystemFolder();
+    // Before any window exists: the windows are then drawn for the display's scale, sharp,
+    // instead of stretched by the system.
+    DeclareDpiAwareness();
 
     g_strModuleDir = GetModuleDirectory(nullptr);
     g_LogFile.SetLogFile(g_strModuleDir + L"\\log.txt", 1024);

@@ -84,9 +84,7 @@ void CButtonUI::PaintText(HDC hDC) {
         color = m_dwPushedTextColor;
     else if (m_bHot && m_dwHotTextColor)
         color = m_dwHotTextColor;
-    RECT rc = {m_rcItem.left + m_rcTextPadding.left, m_rcItem.top + m_rcTextPadding.top,
-               m_rcItem.right - m_rcTextPadding.right, m_rcItem.bottom - m_rcTextPadding.bottom};
-    DrawTextUI(hDC, rc, GetText(), color, m_pManager->GetFont(m_iFont), m_uTextAlign, m_bMultiLine,
+    DrawTextUI(hDC, TextRect(), GetText(), color, m_pManager->GetFont(m_iFont), m_uTextAlign, m_bMultiLine,
                m_bEndEllipsis);
 }
 

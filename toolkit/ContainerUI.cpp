@@ -55,8 +55,9 @@ bool CContainerUI::IsChildShown(int index) const {
 }
 
 RECT CContainerUI::InnerRect() const {
-    return {m_rcItem.left + m_rcInset.left, m_rcItem.top + m_rcInset.top, m_rcItem.right - m_rcInset.right,
-            m_rcItem.bottom - m_rcInset.bottom};
+    const RECT inset = Scaled(m_rcInset);
+    return {m_rcItem.left + inset.left, m_rcItem.top + inset.top, m_rcItem.right - inset.right,
+            m_rcItem.bottom - inset.bottom};
 }
 
 void CContainerUI::SetPos(const RECT& rc) {
@@ -73,14 +74,14 @@ void CContainerUI::LayoutChildren(const RECT& inner) {
     for (int i = 0; i < GetCount(); ++i) {
         CControlUI* child = GetItemAt(i);
         if (child->IsFloat() || !IsChildShown(i)) continue;
-        const RECT& pad = child->GetPadding();
+        const RECT pad = Scaled(child->GetPadding());
         child->SetPos(
             {inner.left + pad.left, inner.top + pad.top, inner.right - pad.right, inner.bottom - pad.bottom});
     }
 }
 
 void CContainerUI::LayoutFloatingChild(CControlUI* child, const RECT& inner) {
-    const RECT& pos = child->GetFloatPos();
+    const RECT pos = Scaled(child->GetFloatPos());
     RECT rc;
     const TRelativePosUI& rel = child->GetRelativePos();
     if (rel.bRelative) {
@@ -88,8 +89,8 @@ void CContainerUI::LayoutFloatingChild(CControlUI* child, const RECT& inner) {
     } else {
         rc = {inner.left + pos.left, inner.top + pos.top, inner.left + pos.right, inner.top + pos.bottom};
     }
-    if (child->GetFixedWidth() > 0) rc.right = rc.left + child->GetFixedWidth();
-    if (child->GetFixedHeight() > 0) rc.bottom = rc.top + child->GetFixedHeight();
+    if (child->GetFixedWidth() > 0) rc.right = rc.left + Scaled(child->GetFixedWidth());
+    if (child->GetFixedHeight() > 0) rc.bottom = rc.top + Scaled(child->GetFixedHeight());
     child->SetPos(rc);
 }
 
@@ -152,12 +153,13 @@ void CContainerUI::LayoutInLine(const RECT& inner, bool horizontal) {
     auto across = [horizontal](const RECT& r, bool end) {
         return horizontal ? (end ? r.bottom : r.top) : (end ? r.right : r.left);
     };
-    auto fixedAlong = [horizontal](const CControlUI* c) {
-        return horizontal ? c->GetFixedWidth() : c->GetFixedHeight();
+    auto fixedAlong = [this, horizontal](const CControlUI* c) {
+        return Scaled(horizontal ? c->GetFixedWidth() : c->GetFixedHeight());
     };
-    auto fixedAcross = [horizontal](const CControlUI* c) {
-        return horizontal ? c->GetFixedHeight() : c->GetFixedWidth();
+    auto fixedAcross = [this, horizontal](const CControlUI* c) {
+        return Scaled(horizontal ? c->GetFixedHeight() : c->GetFixedWidth());
     };
+    const int childPadding = Scaled(m_iChildPadding);
 
     long fixed = 0;
     int flexible = 0;
@@ -166,13 +168,14 @@ void CContainerUI::LayoutInLine(const RECT& inner, bool horizontal) {
         CControlUI* c = GetItemAt(i);
         if (c->IsFloat() || !IsChildShown(i)) continue;
         ++laidOut;
-        fixed += along(c->GetPadding(), false) + along(c->GetPadding(), true);
+        const RECT pad = Scaled(c->GetPadding());
+        fixed += along(pad, false) + along(pad, true);
         if (fixedAlong(c) > 0)
             fixed += fixedAlong(c);
         else
             ++flexible;
     }
-    if (laidOut > 1) fixed += static_cast<long>(m_iChildPadding) * (laidOut - 1);
+    if (laidOut > 1) fixed += static_cast<long>(childPadding) * (laidOut - 1);
     long rest = (along(inner, true) - along(inner, false)) - fixed;
     if (rest < 0) rest = 0;
     long pos = along(inner, false);
@@ -180,7 +183,7 @@ void CContainerUI::LayoutInLine(const RECT& inner, bool horizontal) {
     for (int i = 0; i < GetCount(); ++i) {
         CControlUI* c = GetItemAt(i);
         if (c->IsFloat() || !IsChildShown(i)) continue;
-        const RECT& pad = c->GetPadding();
+        const RECT pad = Scaled(c->GetPadding());
         long extent = fixedAlong(c);
         if (extent <= 0) {
             ++flexSeen;
@@ -192,7 +195,7 @@ void CContainerUI::LayoutInLine(const RECT& inner, bool horizontal) {
         const long end =
             fixedAcross(c) > 0 ? start + fixedAcross(c) : across(inner, true) - across(pad, true);
         c->SetPos(horizontal ? RECT{pos, start, pos + extent, end} : RECT{start, pos, end, pos + extent});
-        pos += extent + along(pad, true) + m_iChildPadding;
+        pos += extent + along(pad, true) + childPadding;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ControlUI.h"
 #include "AttributeParse.h"
+#include "DpiScale.h"
 #include "ImageInfo.h"
 #include "PaintManagerUI.h"
 #include "RenderUI.h"
@@ -206,23 +207,30 @@ void CControlUI::PaintBkImage(HDC hDC) {
 
 void CControlUI::PaintStatusImage(HDC) {}
 
+int CControlUI::Scaled(int value) const { return m_pManager ? m_pManager->Scale(value) : value; }
+
+RECT CControlUI::Scaled(const RECT& rc) const { return m_pManager ? m_pManager->Scale(rc) : rc; }
+
+RECT CControlUI::TextRect() const {
+    const RECT pad = Scaled(m_rcTextPadding);
+    return {m_rcItem.left + pad.left, m_rcItem.top + pad.top, m_rcItem.right - pad.right, m_rcItem.bottom - pad.bottom};
+}
+
 void CControlUI::PaintText(HDC hDC) {
     if (m_sText.empty() || !m_pManager) return;
-    RECT rc = {m_rcItem.left + m_rcTextPadding.left, m_rcItem.top + m_rcTextPadding.top,
-               m_rcItem.right - m_rcTextPadding.right, m_rcItem.bottom - m_rcTextPadding.bottom};
-    DrawTextUI(hDC, rc, GetText(), m_bEnabled ? m_dwTextColor : m_dwDisabledTextColor,
+    DrawTextUI(hDC, TextRect(), GetText(), m_bEnabled ? m_dwTextColor : m_dwDisabledTextColor,
                m_pManager->GetFont(m_iFont), m_uTextAlign, m_bMultiLine, m_bEndEllipsis);
 }
 
-void CControlUI::PaintBorder(HDC hDC) { DrawBorder(hDC, m_rcItem, m_dwBorderColor, m_nBorderSize); }
+void CControlUI::PaintBorder(HDC hDC) { DrawBorder(hDC, m_rcItem, m_dwBorderColor, Scaled(m_nBorderSize)); }
 
 bool CControlUI::DrawImage(HDC hDC, const std::wstring& image) {
     if (!m_pManager || image.empty()) return false;
     TImageAttribute attr;
     if (!ParseImageAttribute(image, attr)) return false;
-    const TImageInfo* info = m_pManager->GetImage(attr.file);
+    const TImageInfo* info = m_pManager->GetScaledImage(attr.file);
     if (!info) return false;
-    DrawImageAttribute(hDC, m_rcItem, *info, attr);
+    DrawImageAttribute(hDC, m_rcItem, *info, ScaleImageAttribute(attr, m_pManager->GetDpi()));
     return true;
 }
 

@@ -166,6 +166,11 @@ public:
 
 protected:
     virtual DWORD GetDefaultAccessibleRole() const;
+    // A length of the layout (written for 96 DPI) at the window's DPI.
+    int Scaled(int value) const;
+    RECT Scaled(const RECT& rc) const;
+    // The control's rectangle less its text padding.
+    RECT TextRect() const;
 
     CPaintManagerUI* m_pManager = nullptr;
     CControlUI* m_pParent = nullptr;

@@ -101,8 +101,7 @@ void CEditUI::SetPos(const RECT& rc) {
 
 void CEditUI::SyncNativeWindow() {
     if (!m_hEdit) return;
-    RECT rc = {m_rcItem.left + m_rcTextPadding.left, m_rcItem.top + m_rcTextPadding.top,
-               m_rcItem.right - m_rcTextPadding.right, m_rcItem.bottom - m_rcTextPadding.bottom};
+    RECT rc = TextRect();
     const bool show = IsVisibleInTree() && rc.right > rc.left && rc.bottom > rc.top;
     if (show) {
         // A single-line field shows its text centred vertically in the control.

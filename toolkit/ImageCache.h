@@ -2,6 +2,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <windows.h>
 #include "ImageInfo.h"
 
 // Images of the resource archive by member path, decoded once per window. A path that
@@ -9,8 +11,17 @@
 class CImageCache {
 public:
     const TImageInfo* Get(const std::wstring& path);
-    void Clear() { m_images.clear(); }
+    // The image sized for `dpi` (its own size scaled by ScaleByDpi): the nearest variant at or
+    // above the scale, shrunk by area averaging when its size differs; made once per path and
+    // DPI. At 96 the same as Get.
+    const TImageInfo* Get(const std::wstring& path, UINT dpi);
+    void Clear() {
+        m_images.clear();
+        m_scaled.clear();
+    }
 
 private:
+    std::unique_ptr<TImageInfo> MakeScaled(const std::wstring& path, UINT dpi);
     std::map<std::wstring, std::unique_ptr<TImageInfo>> m_images;
+    std::map<std::pair<std::wstring, UINT>, std::unique_ptr<TImageInfo>> m_scaled;
 };

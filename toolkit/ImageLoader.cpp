@@ -26,6 +26,34 @@ bool CreateFactory(CComPtr<IWICImagingFactory>& factory) {
            factory;
 }
 
+// A top-down 32-bit DIB section of the size, its pixels in `bits`.
+std::unique_ptr<TImageInfo> MakeDibImage(int width, int height, BYTE*& bits) {
+    if (width <= 0 || height <= 0) return nullptr;
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = width;
+    bmi.bmiHeader.biHeight = -height;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* pixels = nullptr;
+    auto image = std::make_unique<TImageInfo>();
+    image->bitmap.Reset(::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &pixels, nullptr, 0));
+    if (!image->bitmap || !pixels) return nullptr;
+    bits = static_cast<BYTE*>(pixels);
+    image->width = width;
+    image->height = height;
+    return image;
+}
+
+void FindAlpha(TImageInfo& image) {
+    const BYTE* p = ImagePixels(image);
+    if (!p) return;
+    const size_t count = static_cast<size_t>(image.width) * image.height;
+    for (size_t i = 0; i < count && !image.hasAlpha; ++i)
+        if (p[i * 4 + 3] != 0xFF) image.hasAlpha = true;
+}
+
 }  // namespace
 
 std::unique_ptr<TImageInfo> DecodeImage(const std::vector<unsigned char>& data) {
@@ -52,24 +80,27 @@ std::unique_ptr<TImageInfo> DecodeImage(const std::vector<unsigned char>& data) 
         height > 16384)
         return nullptr;
 
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = static_cast<LONG>(width);
-    bmi.bmiHeader.biHeight = -static_cast<LONG>(height);
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    auto image = std::make_unique<TImageInfo>();
-    image->bitmap.Reset(::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!image->bitmap || !bits) return nullptr;
+    BYTE* bits = nullptr;
+    auto image = MakeDibImage(static_cast<int>(width), static_cast<int>(height), bits);
+    if (!image) return nullptr;
     const UINT stride = width * 4;
-    if (FAILED(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits))))
-        return nullptr;
-    image->width = static_cast<int>(width);
-    image->height = static_cast<int>(height);
-    const BYTE* p = static_cast<const BYTE*>(bits);
-    for (UINT i = 0; i < width * height && !image->hasAlpha; ++i)
-        if (p[i * 4 + 3] != 0xFF) image->hasAlpha = true;
+    if (FAILED(converter->CopyPixels(nullptr, stride, stride * height, bits))) return nullptr;
+    FindAlpha(*image);
     return image;
+}
+
+std::unique_ptr<TImageInfo> ImageFromPixels(const unsigned char* bgra, int width, int height) {
+    if (!bgra) return nullptr;
+    BYTE* bits = nullptr;
+    auto image = MakeDibImage(width, height, bits);
+    if (!image) return nullptr;
+    std::memcpy(bits, bgra, static_cast<size_t>(width) * height * 4);
+    FindAlpha(*image);
+    return image;
+}
+
+const unsigned char* ImagePixels(const TImageInfo& image) {
+    DIBSECTION dib = {};
+    if (!image.bitmap || ::GetObjectW(image.bitmap.Get(), sizeof dib, &dib) != sizeof dib) return nullptr;
+    return static_cast<const unsigned char*>(dib.dsBm.bmBits);
 }

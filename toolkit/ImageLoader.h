@@ -6,3 +6,9 @@
 // Decodes a PNG (or any format the system's imaging component reads) held in memory into
 // premultiplied BGRA. Null when the data cannot be decoded.
 std::unique_ptr<TImageInfo> DecodeImage(const std::vector<unsigned char>& data);
+
+// A decoded image made from premultiplied BGRA pixels (rows packed, top row first); null when
+// the size is not positive or the bitmap cannot be made.
+std::unique_ptr<TImageInfo> ImageFromPixels(const unsigned char* bgra, int width, int height);
+// The pixels of a decoded image in the same layout, or null.
+const unsigned char* ImagePixels(const TImageInfo& image);

@@ -87,8 +87,8 @@ void CPaintManagerUI::ShowFocusMark(bool bShow) {
 
 RECT CPaintManagerUI::FocusMarkRect(const CControlUI* control) const {
     RECT rc = control->GetPos();
-    ::InflateRect(&rc, kFocusMarkGap + kFocusMarkWidth + kFocusMarkHalo,
-                  kFocusMarkGap + kFocusMarkWidth + kFocusMarkHalo);
+    const int out = Scale(kFocusMarkGap + kFocusMarkWidth + kFocusMarkHalo);
+    ::InflateRect(&rc, out, out);
     return rc;
 }
 
@@ -102,8 +102,9 @@ void CPaintManagerUI::PaintFocusMark(HDC hDC) {
     if (::GetActiveWindow() != m_hWndPaint) return;
     // Two rings: the accent shows on light ground, the light halo on the header's dark one.
     RECT halo = FocusMarkRect(m_pFocus);
-    DrawBorder(hDC, halo, kFocusMarkHaloColor, kFocusMarkHalo);
+    const int haloWidth = Scale(kFocusMarkHalo);
+    DrawBorder(hDC, halo, kFocusMarkHaloColor, haloWidth);
     RECT ring = halo;
-    ::InflateRect(&ring, -kFocusMarkHalo, -kFocusMarkHalo);
-    DrawBorder(hDC, ring, m_dwFocusMarkColor, kFocusMarkWidth);
+    ::InflateRect(&ring, -haloWidth, -haloWidth);
+    DrawBorder(hDC, ring, m_dwFocusMarkColor, Scale(kFocusMarkWidth));
 }

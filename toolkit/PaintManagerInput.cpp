@@ -184,6 +184,9 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case WM_SIZE:
         NeedUpdate();
         return false;
+    case WM_DPICHANGED:
+        OnDpiChanged(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return true;
     case WM_TIMER:
         return OnTimer(wParam);
     case WM_MOUSEMOVE:

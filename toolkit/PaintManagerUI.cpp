@@ -1,5 +1,6 @@
 #include "PaintManagerUI.h"
 #include "WindowGeometry.h"
+#include "DpiScale.h"
 #include "EditUI.h"
 #include "FontTable.h"
 #include "ImageCache.h"
@@ -43,6 +44,14 @@ void CPaintManagerUI::Init(HWND hWnd, LPCWSTR pstrName) {
     m_hWndPaint = hWnd;
     m_sName = pstrName ? pstrName : L"";
     m_tooltip.reset(new CTooltipHost(hWnd));
+    // A box is drawn at its owner's DPI, which a move to another monitor may have changed
+    // before the system's own figure for the new window says so.
+    m_nDpi = 0;
+    if (HWND owner = hWnd ? ::GetWindow(hWnd, GW_OWNER) : nullptr)
+        for (CPaintManagerUI* pm : Instances())
+            if (pm->m_hWndPaint == owner) m_nDpi = pm->m_nDpi;
+    if (m_nDpi == 0) m_nDpi = GetWindowDpi(hWnd);
+    m_fonts->SetDpi(m_nDpi);
     auto& list = Instances();
     if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
 }
@@ -167,8 +176,53 @@ bool CPaintManagerUI::OnTimer(UINT_PTR id) {
 
 void CPaintManagerUI::SetInitSize(int cx, int cy) {
     m_szInit = {cx, cy};
+    const SIZE size = GetInitSize();
     if (m_hWndPaint && cx > 0 && cy > 0)
-        ::SetWindowPos(m_hWndPaint, nullptr, 0, 0, cx, cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+        ::SetWindowPos(m_hWndPaint, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+}
+
+SIZE CPaintManagerUI::GetInitSize() const { return ScaleByDpi(m_szInit, m_nDpi); }
+
+RECT CPaintManagerUI::GetCaptionRect() const { return ScaleByDpi(m_rcCaption, m_nDpi); }
+
+SIZE CPaintManagerUI::GetRoundCorner() const { return ScaleByDpi(m_szRoundCorner, m_nDpi); }
+
+int CPaintManagerUI::Scale(int value) const { return ScaleByDpi(value, m_nDpi); }
+
+RECT CPaintManagerUI::Scale(const RECT& rc) const { return ScaleByDpi(rc, m_nDpi); }
+
+void CPaintManagerUI::SetDpi(UINT dpi) {
+    if (dpi == 0 || dpi == m_nDpi) return;
+    m_nDpi = dpi;
+    m_fonts->SetDpi(dpi);
+    m_images->Clear();
+    // The fields must not keep drawing with the fonts just freed.
+    SyncEdits();
+    NeedUpdate();
+}
+
+void CPaintManagerUI::OnDpiChanged(UINT dpi, const RECT* suggested) {
+    const bool changed = dpi != 0 && dpi != m_nDpi;
+    SetDpi(dpi);
+    if (!m_hWndPaint) return;
+    if (suggested)
+        ::SetWindowPos(m_hWndPaint, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!changed) return;
+    // An open box goes along: its layout's size at the new DPI, centred on this window again.
+    RECT owner;
+    ::GetWindowRect(m_hWndPaint, &owner);
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof mi;
+    ::GetMonitorInfoW(::MonitorFromWindow(m_hWndPaint, MONITOR_DEFAULTTONEAREST), &mi);
+    for (CPaintManagerUI* pm : Instances()) {
+        if (pm == this || !pm->m_hWndPaint || ::GetWindow(pm->m_hWndPaint, GW_OWNER) != m_hWndPaint) continue;
+        pm->SetDpi(dpi);
+        const SIZE size = pm->GetInitSize();
+        if (size.cx <= 0 || size.cy <= 0) continue;
+        const POINT at = ComputeCenteredOrigin(owner, {0, 0, size.cx, size.cy}, mi.rcWork);
+        ::SetWindowPos(pm->m_hWndPaint, nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 int CPaintManagerUI::AddFont(int id, const std::wstring& face, int size, bool bold, bool underline,
@@ -180,6 +234,8 @@ int CPaintManagerUI::AddFont(int id, const std::wstring& face, int size, bool bo
 HFONT CPaintManagerUI::GetFont(int id) const { return m_fonts->Get(id); }
 
 const TImageInfo* CPaintManagerUI::GetImage(const std::wstring& path) { return m_images->Get(path); }
+
+const TImageInfo* CPaintManagerUI::GetScaledImage(const std::wstring& path) { return m_images->Get(path, m_nDpi); }
 
 void CPaintManagerUI::NeedUpdate() {
     m_bNeedUpdate = true;

@@ -77,13 +77,26 @@ public:
     void KillTimer(CControlUI* pControl);
     void RemoveAllTimers();
 
-    // Window settings from the layout's window element.
-    SIZE GetInitSize() const { return m_szInit; }
+    // Window settings from the layout's window element, set at 96 DPI and read at the
+    // window's.
+    SIZE GetInitSize() const;
     void SetInitSize(int cx, int cy);
-    const RECT& GetCaptionRect() const { return m_rcCaption; }
+    RECT GetCaptionRect() const;
     void SetCaptionRect(const RECT& rc) { m_rcCaption = rc; }
-    SIZE GetRoundCorner() const { return m_szRoundCorner; }
+    SIZE GetRoundCorner() const;
     void SetRoundCorner(int cx, int cy) { m_szRoundCorner = {cx, cy}; }
+
+    // The DPI the window is drawn at: taken from the system at Init (a window with an owner
+    // that has a manager takes the owner's), changed by WM_DPICHANGED. Every length of the
+    // layout is scaled by it; at 96 nothing is.
+    UINT GetDpi() const { return m_nDpi; }
+    int Scale(int value) const;
+    RECT Scale(const RECT& rc) const;
+    // Changes the DPI: fonts made anew at their scaled size, images taken again for it, the
+    // layout redone; the window keeps its size. WM_DPICHANGED does this, then gives the window
+    // the suggested rectangle, and boxes it owns follow: their size at the new DPI, centred
+    // on it again.
+    void SetDpi(UINT dpi);
 
     // Fonts by index: face, pixel size, weight. An unknown index gives the default font.
     int AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic,
@@ -91,6 +104,9 @@ public:
     HFONT GetFont(int id) const;
     // Decoded image of the resource archive (cached), or null when it cannot be read.
     const TImageInfo* GetImage(const std::wstring& path);
+    // The image for drawing at the window's DPI: its size is the image's own scaled by the
+    // DPI, taken from the skin's nearest variant at or above the scale (LAYOUT.md).
+    const TImageInfo* GetScaledImage(const std::wstring& path);
 
     void NeedUpdate();
     void Invalidate();
@@ -130,6 +146,7 @@ private:
     static std::vector<CPaintManagerUI*>& Instances();
     static UINT WindowInitMessage();
     void DoLayout();
+    void OnDpiChanged(UINT dpi, const RECT* suggested);
     void OnPaint();
     void OnWindowInit();
     void OnMouseMove(POINT pt, WPARAM keys);
@@ -174,6 +191,7 @@ private:
     SIZE m_szInit = {0, 0};
     RECT m_rcCaption = {0, 0, 0, 0};
     SIZE m_szRoundCorner = {0, 0};
+    UINT m_nDpi = 96;
     std::unique_ptr<CFontTable> m_fonts;
     std::unique_ptr<CImageCache> m_images;
     std::unique_ptr<CTimerTable> m_timers;

@@ -3,8 +3,9 @@
 #   resources/art/draw.sh [SKIN_DIR] [ICON_DIR]
 # The results are kept in the repository; run this again after changing a shape or colour
 # and commit the script together with what it drew. Shapes are drawn at four times their size
-# and scaled down, which gives clean anti-aliased edges; date chunks are left out so that the
-# same script gives the same bytes.
+# and scaled down, which gives clean anti-aliased edges; the skin's images are also scaled down
+# to 1.5 and 2 times their size from the same drawings, for scaled displays. Date chunks are
+# left out so that the same script gives the same bytes.
 set -eu
 HERE="$(cd "$(dirname "$0")" && pwd)"
 SKIN="${1:-$HERE/../skin}"
@@ -24,6 +25,15 @@ PNG() { printf '%s' "-define png:exclude-chunks=date,time,tIME -strip"; }
 # save IN OUT W H: scale a 4x drawing down to W x H and store it as 8-bit RGBA.
 save() {
   convert "$1" -filter Box -resize "$3x$4!" -depth 8 $(PNG) "PNG32:$2"
+}
+
+# save_skin IN OUT W H: a skin image at W x H, and beside it the same drawing at 150 % and
+# 200 % (OUT@1.5x.png, OUT@2x.png) for displays set to those scales. Every size here is even,
+# so each variant is exactly 1.5 or 2 times the image.
+save_skin() {
+  save "$1" "$2" "$3" "$4"
+  save "$1" "${2%.png}@1.5x.png" $(($3 * 3 / 2)) $(($4 * 3 / 2))
+  save "$1" "${2%.png}@2x.png" $(($3 * 2)) $(($4 * 2))
 }
 
 # gradient_rounded W H R FROM TO ANGLE OUT: a rounded rectangle filled with a linear gradient (4x).
@@ -112,7 +122,7 @@ for s in 256 48 36 24 16; do
 done
 write_ico "$ICON/kavro.ico" "$TMP/icon_256.png" "$TMP/icon_48.png" "$TMP/icon_24.png"
 # The header logo of the windows.
-cp "$TMP/icon_36.png" "$SKIN/bk/logo.png"
+save_skin "$TMP/icon_1024.png" "$SKIN/bk/logo.png" 36 36
 
 # ---------------------------------------------------------------- main window background
 # 600 x 400: a header band in the accent gradient with soft circles, white body below.
@@ -124,14 +134,14 @@ convert -size ${W}x${H} xc:white \
        -fill 'rgba(255,255,255,0.05)' -draw "circle 300,700 300,1050" \) -geometry +0+0 -composite \
   -fill "$PAPER" -draw "rectangle 0,$((H-4)) $W,$H" \
   "$TMP/bg.png"
-save "$TMP/bg.png" "$SKIN/bk/bg.png" 600 400
+save_skin "$TMP/bg.png" "$SKIN/bk/bg.png" 600 400
 
 # Message box background 400 x 210: white, a thin accent bar on top and a light frame.
 convert -size 1600x840 xc:white \
   \( -size 1600x20 -define gradient:angle=90 gradient:"$BLUE-$TEAL" \) -geometry +0+0 -composite \
   -fill none -stroke "$LINE" -strokewidth 4 -draw "rectangle 2,2 1597,837" \
   "$TMP/msg.png"
-save "$TMP/msg.png" "$SKIN/bk/msg_bg.png" 400 210
+save_skin "$TMP/msg.png" "$SKIN/bk/msg_bg.png" 400 210
 
 # ---------------------------------------------------------------- faces of the message boxes
 # face COLOUR MOUTH OUT [TEAR]: a round face, 64 x 64; TEAR adds a drop below the right eye.
@@ -143,7 +153,7 @@ face() {
     -fill '#BFE3FF' -draw "path '$tear'" \
     -fill none -stroke white -strokewidth 16 -draw "stroke-linecap round $2" \
     "$TMP/face.png"
-  save "$TMP/face.png" "$3" 64 64
+  save_skin "$TMP/face.png" "$3" 64 64
 }
 face "$GREEN" "arc 72,112 184,196 20,160" "$SKIN/bk/smile.png"
 face "$RED" "arc 84,178 172,238 205,335" "$SKIN/bk/cry.png" tear
@@ -152,7 +162,7 @@ face "$RED" "arc 84,178 172,238 205,335" "$SKIN/bk/cry.png" tear
 convert -size 288x288 xc:none -fill "$GREEN" -draw "circle 144,144 144,8" \
   -fill none -stroke white -strokewidth 24 \
   -draw "stroke-linecap round stroke-linejoin round polyline 84,150 126,192 206,108" "$TMP/done.png"
-save "$TMP/done.png" "$SKIN/bk/done.png" 72 72
+save_skin "$TMP/done.png" "$SKIN/bk/done.png" 72 72
 
 # ---------------------------------------------------------------- caption buttons (white glyphs on the header)
 # 32 x 32; the hot state adds a rounded backdrop (red for close).
@@ -160,7 +170,7 @@ glyph_close="-stroke white -strokewidth 9 -draw 'stroke-linecap round line 44,44
 glyph_min="-stroke white -strokewidth 9 -draw 'stroke-linecap round line 42,66 86,66'"
 cap_button() {
   eval convert -size 128x128 xc:none $2 $1 "$TMP/cap.png"
-  save "$TMP/cap.png" "$3" 32 32
+  save_skin "$TMP/cap.png" "$3" 32 32
 }
 cap_button "$glyph_close" "" "$SKIN/btn/close.png"
 cap_button "$glyph_close" "-fill '$RED' -draw 'roundrectangle 4,4 123,123 20,20'" "$SKIN/btn/close_hot.png"
@@ -172,13 +182,13 @@ cap_button "$glyph_min" "-fill 'rgba(255,255,255,0.22)' -draw 'roundrectangle 4,
 solid() {
   convert -size $(($1*4))x$(($2*4)) xc:none -fill "$3" \
     -draw "roundrectangle 0,0 $(($1*4-1)),$(($2*4-1)) 16,16" "$TMP/b.png"
-  save "$TMP/b.png" "$4" "$1" "$2"
+  save_skin "$TMP/b.png" "$4" "$1" "$2"
 }
 # outline W H BORDER FILL OUT: a light button with a thin border.
 outline() {
   convert -size $(($1*4))x$(($2*4)) xc:none -fill "$4" -stroke "$3" -strokewidth 4 \
     -draw "roundrectangle 2,2 $(($1*4-3)),$(($2*4-3)) 16,16" "$TMP/b.png"
-  save "$TMP/b.png" "$5" "$1" "$2"
+  save_skin "$TMP/b.png" "$5" "$1" "$2"
 }
 solid 180 44 "$BLUE" "$SKIN/btn/install_nor.png"
 solid 180 44 "$BLUE_HOT" "$SKIN/btn/install_hot.png"
@@ -199,15 +209,15 @@ outline 424 34 "$LINE" white "$SKIN/bk/edit_nor.png"
 # ---------------------------------------------------------------- check box of the options, 18 x 18
 convert -size 72x72 xc:none -fill white -stroke '#B4BDC9' -strokewidth 5 \
   -draw "roundrectangle 3,3 68,68 12,12" "$TMP/o.png"
-save "$TMP/o.png" "$SKIN/opt/opt1_nor.png" 18 18
+save_skin "$TMP/o.png" "$SKIN/opt/opt1_nor.png" 18 18
 convert -size 72x72 xc:none -fill "$BLUE" -draw "roundrectangle 1,1 70,70 13,13" \
   -fill none -stroke white -strokewidth 8 \
   -draw "stroke-linecap round stroke-linejoin round polyline 18,37 31,50 54,24" "$TMP/o.png"
-save "$TMP/o.png" "$SKIN/opt/opt1_sel.png" 18 18
+save_skin "$TMP/o.png" "$SKIN/opt/opt1_sel.png" 18 18
 
 # ---------------------------------------------------------------- progress bar: track and fill, 440 x 8
 convert -size 1760x32 xc:none -fill '#E3E8EF' -draw "roundrectangle 0,0 1759,31 16,16" "$TMP/t.png"
-save "$TMP/t.png" "$SKIN/bk/progress_bg.png" 440 8
+save_skin "$TMP/t.png" "$SKIN/bk/progress_bg.png" 440 8
 gradient_rounded 1760 32 16 "$BLUE" "$TEAL" 90 "$TMP/f.png"
-save "$TMP/f.png" "$SKIN/bk/progress_fg.png" 440 8
+save_skin "$TMP/f.png" "$SKIN/bk/progress_fg.png" 440 8
 echo "drawn into $SKIN and $ICON"

@@ -7,9 +7,12 @@
 # a new 64-bit prefix would start 32-bit programs for minutes while it settles: in the other
 # trees' environments qemu refuses them at once (an unknown CPU model), as on a machine without
 # the 32-bit loader.
+# WINE_PREFIX_NAME: another prefix of the tree, beside the usual one ("prefix"), made and kept
+# the same way (the scaled-display tests use "prefix-scaled").
 wine_env() {
   _wb="$(cd "$1" && pwd)"
-  export WINEPREFIX="$_wb/wine/prefix"
+  _wp="${WINE_PREFIX_NAME:-prefix}"
+  export WINEPREFIX="$_wb/wine/$_wp"
   export HOME="$_wb/wine/home"
   export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
   export WINEARCH=win64
@@ -23,7 +26,7 @@ wine_env() {
     (
       flock 9
       [ -f "$WINEPREFIX/.settled" ] || wine_prefix_create
-    ) 9>"$_wb/wine/.lock"
+    ) 9>"$_wb/wine/.lock${WINE_PREFIX_NAME:+.$_wp}"
   fi
 }
 
@@ -83,4 +86,11 @@ wine_loader() {
   done
   export WINELOADER="$1"
   case ":$PATH:" in *":$_wl:"*) ;; *) export PATH="$_wl:$PATH" ;; esac
+}
+
+# wine_set_dpi DPI: the display scale of the current prefix (96 = 100 %), as winecfg sets it.
+# Wine reads it when a process starts: programs started afterwards see it, the wineserver can
+# keep running.
+wine_set_dpi() {
+  DISPLAY= wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
 }

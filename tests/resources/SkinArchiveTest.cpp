@@ -12,6 +12,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -113,6 +114,27 @@ TEST_F(SkinArchive, EveryImageALayoutNamesIsInTheArchive) {
             SCOPED_TRACE(Narrow(std::wstring(layout) + L": " + path));
             PngInfo info;
             EXPECT_EQ("", CheckPng(Member(path), info));
+        }
+    }
+}
+
+TEST_F(SkinArchive, EveryImageALayoutNamesHasItsVariantsForScaledDisplays) {
+    // Drawn at 1.5 and 2 times the image's size: the toolkit takes them at 150 % and 200 %
+    // as they are (and shrinks them for the scales between).
+    for (const wchar_t* layout : {L"main.xml", L"msgbox_err.xml", L"msgbox_success.xml"}) {
+        CLayoutDocument doc = Layout(layout);
+        for (const std::wstring& path : doc.ImagePaths()) {
+            PngInfo base;
+            ASSERT_EQ("", CheckPng(Member(path), base)) << Narrow(path);
+            const size_t dot = path.rfind(L'.');
+            for (const auto& v : {std::make_pair(L"@1.5x", 3), std::make_pair(L"@2x", 4)}) {
+                const std::wstring variant = path.substr(0, dot) + v.first + path.substr(dot);
+                SCOPED_TRACE(Narrow(std::wstring(layout) + L": " + variant));
+                PngInfo info;
+                EXPECT_EQ("", CheckPng(Member(variant), info));
+                EXPECT_EQ(info.width, base.width * v.second / 2);
+                EXPECT_EQ(info.height, base.height * v.second / 2);
+            }
         }
     }
 }

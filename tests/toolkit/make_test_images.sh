@@ -20,3 +20,8 @@ convert -size 16x16 xc:white -fill none -stroke '#606060' -draw 'rectangle 0,0 1
 convert -size 16x16 xc:'#2E6BE6' -depth 8 PNG32:opt_sel.png
 # Half-transparent white panel.
 convert -size 8x8 xc:'#FFFFFFB0' -depth 8 PNG32:panel.png
+# A square with variants for scaled displays, each in a colour of its own: 10 x 10 red, 150 %
+# blue, 200 % green; the tests tell from the colour which one was taken.
+convert -size 10x10 xc:'#FF0000' -depth 8 PNG32:sq.png
+convert -size 15x15 xc:'#0000FF' -depth 8 PNG32:sq@1.5x.png
+convert -size 20x20 xc:'#00FF00' -depth 8 PNG32:sq@2x.png

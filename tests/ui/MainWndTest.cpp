@@ -21,7 +21,6 @@
 
 namespace {
 
-const wchar_t kTitle[] = L"安装向导-Kavro加速器";
 const wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kavro加速器";
 const wchar_t kErrorBox[] = L"CMessageBoxErrorWnd";
 const wchar_t kSuccessBox[] = L"CMessageBoxSuccessWnd";
@@ -129,29 +128,7 @@ protected:
     }
     void TearDown() override { SetUninstallString(nullptr); }
 
-    // Runs the window's modal loop here while `script` drives it from another thread; what the
-    // script leaves open is closed afterwards.
-    void RunWindow(CMainWnd& window, const std::function<void(HWND)>& script) {
-        window.Create(nullptr, kTitle, WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
-        window.CenterWindow();
-        const HWND hWnd = window.GetHWND();
-        ASSERT_NE(hWnd, nullptr);
-        std::thread driver([&] {
-            script(hWnd);
-            WaitUntil(
-                [&] {
-                    if (!::IsWindow(hWnd)) return true;
-                    for (const wchar_t* cls : {kErrorBox, kSuccessBox})
-                        if (HWND box = FindTopWindow(cls)) ::PostMessageW(box, WM_CLOSE, 0, 0);
-                    ::PostMessageW(hWnd, WM_CLOSE, 0, 0);
-                    return false;
-                },
-                10000);
-        });
-        window.ShowModal();
-        driver.join();
-        EXPECT_FALSE(::IsWindow(hWnd));
-    }
+    void RunWindow(CMainWnd& window, const std::function<void(HWND)>& script) { RunMainWindow(window, script); }
 
     // Waits for the window-init step to have filled the field.
     static bool WaitForInit(const CUiThreadInvoker& ui, CMainWnd& window) {

@@ -11,24 +11,6 @@
 
 namespace {
 
-// A plain owner window for the boxes, smaller than they are: xwd, which takes these pictures,
-// draws a window that lies wholly inside another one black, although the screen shows it.
-class COwner {
-public:
-    COwner() {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = ::DefWindowProcW;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"KavroBoxOwner";
-        wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH));
-        ::RegisterClassW(&wc);
-        m_hWnd = ::CreateWindowW(L"KavroBoxOwner", L"owner", WS_POPUP | WS_VISIBLE, 400, 300, 300, 150,
-                                 nullptr, nullptr, wc.hInstance, nullptr);
-    }
-    ~COwner() { ::DestroyWindow(m_hWnd); }
-    HWND m_hWnd;
-};
-
 struct BoxCase {
     const char* what;
     bool error;  // error box or success box

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "SkinConfig.h"
 #include "toolkit/Toolkit.h"
+#include "ui/MainWnd.h"
 
 void* WindowObjectOf(HWND window) {
     // The toolkit keeps the object of each of its windows in the window's user data.
@@ -61,4 +63,37 @@ LRESULT CALLBACK CUiThreadInvoker::Proc(HWND hWnd, UINT msg, WPARAM wParam, LPAR
         return 0;
     }
     return ::DefWindowProcW(hWnd, msg, wParam, lParam);
+}
+
+COwner::COwner() {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"KavroBoxOwner";
+    wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH));
+    ::RegisterClassW(&wc);
+    m_hWnd = ::CreateWindowW(L"KavroBoxOwner", L"owner", WS_POPUP | WS_VISIBLE, 400, 300, 300, 150, nullptr,
+                             nullptr, wc.hInstance, nullptr);
+}
+
+void RunMainWindow(CMainWnd& window, const std::function<void(HWND)>& script) {
+    window.Create(nullptr, L"安装向导-Kavro加速器", WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
+    window.CenterWindow();
+    const HWND hWnd = window.GetHWND();
+    ASSERT_NE(hWnd, nullptr);
+    std::thread driver([&] {
+        script(hWnd);
+        WaitUntil(
+            [&] {
+                if (!::IsWindow(hWnd)) return true;
+                for (const wchar_t* cls : {L"CMessageBoxErrorWnd", L"CMessageBoxSuccessWnd"})
+                    if (HWND box = FindTopWindow(cls)) ::PostMessageW(box, WM_CLOSE, 0, 0);
+                ::PostMessageW(hWnd, WM_CLOSE, 0, 0);
+                return false;
+            },
+            10000);
+    });
+    window.ShowModal();
+    driver.join();
+    EXPECT_FALSE(::IsWindow(hWnd));
 }

@@ -11,12 +11,17 @@
 #include "toolkit/WindowWnd.h"
 
 class CPaintManagerUI;
+class CMainWnd;
 
 // The toolkit window object behind a window handle (null for other windows).
 void* WindowObjectOf(HWND window);
 
 // Hands the build's skin archive to the toolkit (once per process) and initialises COM.
 void InitSkinForTests();
+
+// Creates the main window, centres it and runs its modal loop here while `script` drives it
+// from another thread; what the script leaves open (boxes, the window) is closed afterwards.
+void RunMainWindow(CMainWnd& window, const std::function<void(HWND)>& script);
 
 // Runs functions on the thread that created it (the window thread), from any other thread,
 // also while that thread sits in a modal loop.
@@ -35,6 +40,17 @@ public:
 private:
     static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
     HWND m_hWnd = nullptr;
+};
+
+// A plain owner window for the boxes, smaller than they are: xwd, which takes these pictures,
+// draws a window that lies wholly inside another one black, although the screen shows it.
+class COwner {
+public:
+    COwner();
+    ~COwner() { ::DestroyWindow(m_hWnd); }
+    COwner(const COwner&) = delete;
+    COwner& operator=(const COwner&) = delete;
+    HWND m_hWnd;
 };
 
 // The toolkit window object behind a window handle, as the given class (null otherwise).

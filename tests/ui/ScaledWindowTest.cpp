@@ -1,0 +1,327 @@
+// The installer's windows at the display scale of the prefix this program runs in (CTest sets
+// WINE_TEST_DPI and the prefix's LogPixels to the same value): sizes, text, the caption band,
+// pictures of the pages and boxes, and a move to a monitor of another scale (WM_DPICHANGED).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "UiTestSupport.h"
+#include "app/DpiAwareness.h"
+#include "support/LogFile.h"
+#include "support/ModuleDirectory.h"
+#include "toolkit/ControlLocator.h"
+#include "toolkit/DpiScale.h"
+#include "toolkit/ImageLoader.h"
+#include "toolkit/Toolkit.h"
+#include "toolkit/WindowGeometry.h"
+#include "ui/MainWnd.h"
+#include "ui/MessageBoxWnd.h"
+#include "ui/ProgressModel.h"
+
+namespace {
+
+// As the installer does first: before any window of the program exists.
+const EDpiAwareness g_awareness = DeclareDpiAwareness();
+
+const wchar_t kErrorBox[] = L"CMessageBoxErrorWnd";
+const wchar_t kSuccessBox[] = L"CMessageBoxSuccessWnd";
+
+UINT PrefixDpi() {
+    const char* v = std::getenv("WINE_TEST_DPI");
+    return v && std::atoi(v) > 0 ? static_cast<UINT>(std::atoi(v)) : 96;
+}
+
+SIZE WindowSize(HWND hWnd) {
+    RECT rc = {};
+    ::GetWindowRect(hWnd, &rc);
+    return {rc.right - rc.left, rc.bottom - rc.top};
+}
+
+// A control's rectangle relative to its window's top-left corner.
+RECT ControlInWindow(HWND hWnd, const wchar_t* name) {
+    RECT rc = {}, wr = {};
+    EXPECT_TRUE(QueryControlRect(hWnd, name, rc)) << "no control " << name;
+    ::GetWindowRect(hWnd, &wr);
+    ::OffsetRect(&rc, -wr.left, -wr.top);
+    return rc;
+}
+
+LRESULT HitTest(HWND hWnd, int x, int y) {
+    RECT wr = {};
+    ::GetWindowRect(hWnd, &wr);
+    return ::SendMessageW(hWnd, WM_NCHITTEST, 0, MAKELPARAM(wr.left + x, wr.top + y));
+}
+
+int FontHeight(HFONT font) {
+    LOGFONTW lf = {};
+    return ::GetObjectW(font, sizeof lf, &lf) ? lf.lfHeight : 0;
+}
+
+// Height of the installer's button caption as drawn in `font`.
+int TextHeight(HFONT font) {
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE size = {};
+    ::GetTextExtentPoint32W(dc, L"立即安装", 4, &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    return size.cy;
+}
+
+std::vector<unsigned char> ReadWholeFile(const std::wstring& path) {
+    std::vector<unsigned char> bytes;
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    bytes.resize(::GetFileSize(file, nullptr));
+    DWORD read = 0;
+    if (!bytes.empty() && !::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) read = 0;
+    bytes.resize(read);
+    ::CloseHandle(file);
+    return bytes;
+}
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+// At 100 % the windows must look exactly as they did before they could scale: the screenshot
+// just taken against the one the unscaled program took of the same state (stored beside this
+// file). Reports the number of pixels that differ.
+void ExpectSameAsBefore(const std::string& shot, const char* reference) {
+    const auto now = DecodeImage(ReadWholeFile(L"Z:" + Wide(TEST_SCREENSHOT_DIR) + L"/" + Wide(shot) + L".png"));
+    const auto before = DecodeImage(ReadWholeFile(L"Z:" + Wide(TEST_REFERENCE_DIR) + L"/" + Wide(reference) + L".png"));
+    ASSERT_TRUE(now && before) << shot << " or its reference cannot be read";
+    ASSERT_EQ(now->width, before->width) << shot;
+    ASSERT_EQ(now->height, before->height) << shot;
+    const unsigned char* a = ImagePixels(*now);
+    const unsigned char* b = ImagePixels(*before);
+    ASSERT_TRUE(a && b);
+    size_t differing = 0;
+    for (size_t i = 0; i < static_cast<size_t>(now->width) * now->height; ++i)
+        if (std::memcmp(a + i * 4, b + i * 4, 4) != 0) ++differing;
+    EXPECT_EQ(differing, 0u) << shot << " differs from " << reference << " in " << differing << " pixels";
+}
+
+class ScaledWindowTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { InitSkinForTests(); }
+    void SetUp() override {
+        // No control under the pointer: a hot button would change the pictures.
+        ::SetCursorPos(0, 0);
+        g_strModuleDir = L"C:\\setup\\";
+        g_LogFile.SetLogFile(m_logDir.Path() + L"\\log.txt", 1024);
+    }
+
+    // The main window's run, `script` starting once the window is laid out.
+    void RunWindow(CMainWnd& window, const std::function<void(HWND)>& script) {
+        RunMainWindow(window, [&](HWND hWnd) {
+            WaitUntil([&] { return m_ui.Get<bool>([&] { return window.GetPaintManager().IsLayoutDone(); }); },
+                      10000);
+            script(hWnd);
+        });
+    }
+
+    // Opens a box owned by the main window (from a thread of its own, since the box's loop
+    // holds the call) and waits for its first layout.
+    HWND OpenBox(HWND owner, bool error, std::thread& holder) {
+        holder = std::thread([this, owner, error] {
+            m_ui.Run([&] {
+                if (error)
+                    ShowMessageBoxError(owner, L"目标磁盘不存在，无法安装", L"确定", L"取消");
+                else
+                    ShowMessageBoxSuccess(owner, L"Kavro加速器正在运行中，请勿重复安装！", L"确定", L"取消");
+            });
+        });
+        return WaitForBoxLayout(error);
+    }
+
+    // The box of the kind, once its first layout has filled in its text.
+    HWND WaitForBoxLayout(bool error) {
+        const HWND box = WaitForTopWindow(error ? kErrorBox : kSuccessBox, 10000);
+        EXPECT_NE(box, nullptr);
+        if (!box) return nullptr;
+        WaitUntil(
+            [&] {
+                return m_ui.Get<bool>([&] {
+                    CControlUI* content = WindowObject<CSkinnedMessageBox>(box)->GetPaintManager().FindControl(L"content");
+                    return content && !content->GetText().empty();
+                });
+            },
+            10000);
+        ::Sleep(300);
+        return box;
+    }
+
+    static void CloseBox(HWND box, std::thread& holder) {
+        ::PostMessageW(box, WM_CLOSE, IDCANCEL, 0);
+        holder.join();
+    }
+
+    static void ShowPage(const CUiThreadInvoker& ui, CMainWnd& window, int page) {
+        ui.Run([&] {
+            CPaintManagerUI& pm = window.GetPaintManager();
+            // Where the unscaled program's picture of this page has it.
+            if (CControlUI* progress = pm.FindControl(L"progress_val"))
+                progress->SetRelativePos(0, 0, ProgressFraction(96), 1);
+            pm.FindControlAs<CTabLayoutUI>(L"childpage_tab")->SelectItem(page);
+        });
+        ::Sleep(300);
+    }
+
+    // Everything of the main window that follows the DPI, checked against its layout.
+    void CheckMainWindowAt(HWND hWnd, CMainWnd& window, UINT dpi) {
+        SCOPED_TRACE(testing::Message() << "main window at " << dpi << " DPI");
+        auto s = [dpi](int v) { return ScaleByDpi(v, dpi); };
+        EXPECT_EQ(m_ui.Get<UINT>([&] { return window.GetPaintManager().GetDpi(); }), dpi);
+        const SIZE size = WindowSize(hWnd);
+        EXPECT_EQ(size.cx, s(600));
+        EXPECT_EQ(size.cy, s(400));
+        // The rounded region follows the size.
+        HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+        ASSERT_NE(::GetWindowRgn(hWnd, region), ERROR);
+        RECT box = {};
+        ::GetRgnBox(region, &box);
+        ::DeleteObject(region);
+        EXPECT_EQ(box.right, s(600));
+        EXPECT_EQ(box.bottom, s(400));
+        // Controls where their layout puts them (the pages lie 170 below the top).
+        const RECT install = ControlInWindow(hWnd, L"start_install_btn");
+        EXPECT_EQ(install.left, s(210));
+        EXPECT_EQ(install.top, s(170) + s(148));
+        EXPECT_EQ(install.right, s(390));
+        EXPECT_EQ(install.bottom, s(170) + s(192));
+        const RECT close = ControlInWindow(hWnd, L"close_btn");
+        EXPECT_EQ(close.right - close.left, s(32));
+        // Text made at the scaled size, not drawn small.
+        const HFONT buttonFont = m_ui.Get<HFONT>([&] { return window.GetPaintManager().GetFont(3); });
+        EXPECT_EQ(FontHeight(buttonFont), -s(16));
+        const HWND field = m_ui.Get<HWND>([&] {
+            return window.GetPaintManager().FindControlAs<CEditUI>(L"path_edit")->GetNativeWindow();
+        });
+        EXPECT_EQ(FontHeight(reinterpret_cast<HFONT>(::SendMessageW(field, WM_GETFONT, 0, 0))), -s(13));
+        HFONT unscaled = ::CreateFontW(-16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"微软雅黑");
+        const double ratio = static_cast<double>(TextHeight(buttonFont)) / TextHeight(unscaled);
+        ::DeleteObject(unscaled);
+        EXPECT_NEAR(ratio, dpi / 96.0, 0.15 * dpi / 96.0);
+        // The caption band drags down to its last row, the caption buttons never do.
+        EXPECT_EQ(HitTest(hWnd, s(100), s(20)), HTCAPTION);
+        EXPECT_EQ(HitTest(hWnd, s(300), s(170) - 1), HTCAPTION);
+        EXPECT_EQ(HitTest(hWnd, s(300), s(170)), HTCLIENT);
+        EXPECT_EQ(HitTest(hWnd, (close.left + close.right) / 2, (close.top + close.bottom) / 2), HTCLIENT);
+    }
+
+    void CheckBoxAt(HWND box, HWND owner, UINT dpi) {
+        SCOPED_TRACE(testing::Message() << "box at " << dpi << " DPI");
+        auto s = [dpi](int v) { return ScaleByDpi(v, dpi); };
+        EXPECT_EQ(m_ui.Get<UINT>([&] { return WindowObject<CSkinnedMessageBox>(box)->GetPaintManager().GetDpi(); }),
+                  dpi);
+        const SIZE size = WindowSize(box);
+        EXPECT_EQ(size.cx, s(400));
+        EXPECT_EQ(size.cy, s(210));
+        // Centred on the owner and kept inside the work area, as at 100 %.
+        RECT o = {}, b = {};
+        ::GetWindowRect(owner, &o);
+        ::GetWindowRect(box, &b);
+        MONITORINFO mi = {};
+        mi.cbSize = sizeof mi;
+        ::GetMonitorInfoW(::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &mi);
+        const POINT centred = ComputeCenteredOrigin(o, b, mi.rcWork);
+        EXPECT_EQ(b.left, centred.x);
+        EXPECT_EQ(b.top, centred.y);
+        const RECT ok = ControlInWindow(box, L"ok");
+        EXPECT_EQ(ok.left, s(172));
+        EXPECT_EQ(ok.bottom, s(192));
+        EXPECT_EQ(HitTest(box, s(200), s(48) - 1), HTCAPTION);
+        EXPECT_EQ(HitTest(box, s(200), s(48)), HTCLIENT);
+        EXPECT_EQ(HitTest(box, (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2), HTCLIENT);
+        const HFONT font = m_ui.Get<HFONT>([&] { return WindowObject<CSkinnedMessageBox>(box)->GetPaintManager().GetFont(1); });
+        EXPECT_EQ(FontHeight(font), -s(14));
+    }
+
+    CUiThreadInvoker m_ui;
+    CTempFolder m_logDir{L"log"};
+};
+
+TEST_F(ScaledWindowTest, TheProcessDeclaresItselfAwareAndSeesThePrefixScale) {
+    // 0 unaware, 1 system, 2 per-monitor, 3 per-monitor v2.
+    std::printf("declared DPI awareness: %d\n", static_cast<int>(g_awareness));
+    // Each monitor's scale: Wine 8 takes the per-monitor level (it refuses version 2).
+    EXPECT_TRUE(g_awareness == EDpiAwareness::PerMonitor || g_awareness == EDpiAwareness::PerMonitorV2);
+    HWND probe = ::CreateWindowW(L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(GetWindowDpi(probe), PrefixDpi());
+    ::DestroyWindow(probe);
+}
+
+TEST_F(ScaledWindowTest, TheMainWindowAndItsPagesAreLaidOutAtTheScale) {
+    const UINT dpi = PrefixDpi();
+    const std::string tag = "dpi" + std::to_string(dpi) + "_";
+    CMainWnd window(::GetModuleHandleW(nullptr));
+    RunWindow(window, [&](HWND hWnd) {
+        CheckMainWindowAt(hWnd, window, dpi);
+        ::Sleep(300);
+        for (int page : {0, 1, 2}) {
+            static const char* const kNames[] = {"page0_setup", "page1_progress", "page2_finished"};
+            if (page > 0) ShowPage(m_ui, window, page);
+            ASSERT_TRUE(SaveScreenshot(tag + kNames[page]));
+            if (dpi == kBaseDpi) ExpectSameAsBefore(tag + kNames[page], kNames[page]);
+        }
+    });
+}
+
+TEST_F(ScaledWindowTest, BoxesAreLaidOutAtTheScale) {
+    const UINT dpi = PrefixDpi();
+    for (bool error : {true, false}) {
+        // A plain owner smaller than the box, so that the picture shows the box.
+        COwner owner;
+        std::thread driver([&] {
+            const HWND box = WaitForBoxLayout(error);
+            if (!box) return;
+            CheckBoxAt(box, owner.m_hWnd, dpi);
+            const std::string name = error ? "box_error" : "box_success";
+            if (SaveScreenshot("dpi" + std::to_string(dpi) + "_" + name) && dpi == kBaseDpi)
+                ExpectSameAsBefore("dpi" + std::to_string(dpi) + "_" + name, name.c_str());
+            ::PostMessageW(box, WM_CLOSE, IDCANCEL, 0);
+        });
+        if (error)
+            ShowMessageBoxError(owner.m_hWnd, L"目标磁盘不存在，无法安装", L"确定", L"取消");
+        else
+            ShowMessageBoxSuccess(owner.m_hWnd, L"Kavro加速器正在运行中，请勿重复安装！", L"确定", L"取消");
+        driver.join();
+    }
+}
+
+TEST_F(ScaledWindowTest, AMoveToAMonitorOfAnotherScaleLaysEverythingOutAgain) {
+    const UINT dpi = PrefixDpi();
+    const UINT other = dpi == 192 ? 120 : 192;
+    const std::string tag = "dpi" + std::to_string(dpi) + "_moved_to_" + std::to_string(other);
+    CMainWnd window(::GetModuleHandleW(nullptr));
+    RunWindow(window, [&](HWND hWnd) {
+        std::thread holder;
+        const HWND box = OpenBox(hWnd, true, holder);
+        ASSERT_NE(box, nullptr);
+        for (UINT to : {other, dpi}) {
+            // What the system sends: the new DPI in both words, and where the window should go.
+            RECT wr = {};
+            ::GetWindowRect(hWnd, &wr);
+            RECT suggested = {wr.left + 8, wr.top + 6, wr.left + 8 + ScaleByDpi(600, to), wr.top + 6 + ScaleByDpi(400, to)};
+            ::SendMessageW(hWnd, WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&suggested));
+            // Laid out again on the next paint.
+            ::RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            ::Sleep(300);
+            ::GetWindowRect(hWnd, &wr);
+            EXPECT_TRUE(::EqualRect(&wr, &suggested)) << "to " << to;
+            CheckMainWindowAt(hWnd, window, to);
+            CheckBoxAt(box, hWnd, to);
+            if (to == other) SaveScreenshot(tag);
+        }
+        CloseBox(box, holder);
+    });
+}
+
+}  // namespace
