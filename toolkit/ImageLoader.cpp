@@ -1,5 +1,6 @@
 #include "ImageLoader.h"
 #include "support/Handles.h"
+#include "PngDecoder.h"
 #include "SystemLibrary.h"
 #include <objbase.h>
 #include <wincodec.h>
@@ -26,9 +27,51 @@ bool CreateFactory(CComPtr<IWICImagingFactory>& factory) {
            factory;
 }
 
+// A DIB section of the size, for top-down 32-bit rows; null when the system refuses one.
+std::unique_ptr<TImageInfo> NewImage(UINT width, UINT height, void*& bits) {
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = static_cast<LONG>(width);
+    bmi.bmiHeader.biHeight = -static_cast<LONG>(height);
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    bits = nullptr;
+    auto image = std::make_unique<TImageInfo>();
+    image->bitmap.Reset(::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!image->bitmap || !bits) return nullptr;
+    image->width = static_cast<int>(width);
+    image->height = static_cast<int>(height);
+    return image;
+}
+
+void NoteAlpha(TImageInfo& image, const void* bits) {
+    const BYTE* p = static_cast<const BYTE*>(bits);
+    const size_t count = size_t(image.width) * size_t(image.height);
+    for (size_t i = 0; i < count && !image.hasAlpha; ++i)
+        if (p[i * 4 + 3] != 0xFF) image.hasAlpha = true;
+}
+
 }  // namespace
 
 std::unique_ptr<TImageInfo> DecodeImage(const std::vector<unsigned char>& data) {
+    if (data.empty() || data.size() > 0x7FFFFFFF) return nullptr;
+    // Loading and starting the imaging component costs more than decoding every image of a
+    // page: the plain PNGs that skins are made of are decoded here directly.
+    std::vector<uint8_t> pixels;
+    uint32_t plainWidth = 0, plainHeight = 0;
+    if (DecodePlainPng(data.data(), data.size(), pixels, plainWidth, plainHeight)) {
+        void* bits = nullptr;
+        auto image = NewImage(plainWidth, plainHeight, bits);
+        if (!image) return nullptr;
+        std::memcpy(bits, pixels.data(), pixels.size());
+        NoteAlpha(*image, bits);
+        return image;
+    }
+    return DecodeImageWithCodec(data);
+}
+
+std::unique_ptr<TImageInfo> DecodeImageWithCodec(const std::vector<unsigned char>& data) {
     if (data.empty() || data.size() > 0x7FFFFFFF) return nullptr;
     CComPtr<IWICImagingFactory> factory;
     if (!CreateFactory(factory)) return nullptr;
@@ -52,24 +95,12 @@ std::unique_ptr<TImageInfo> DecodeImage(const std::vector<unsigned char>& data) 
         height > 16384)
         return nullptr;
 
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = static_cast<LONG>(width);
-    bmi.bmiHeader.biHeight = -static_cast<LONG>(height);
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    auto image = std::make_unique<TImageInfo>();
-    image->bitmap.Reset(::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!image->bitmap || !bits) return nullptr;
+    auto image = NewImage(width, height, bits);
+    if (!image) return nullptr;
     const UINT stride = width * 4;
     if (FAILED(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits))))
         return nullptr;
-    image->width = static_cast<int>(width);
-    image->height = static_cast<int>(height);
-    const BYTE* p = static_cast<const BYTE*>(bits);
-    for (UINT i = 0; i < width * height && !image->hasAlpha; ++i)
-        if (p[i * 4 + 3] != 0xFF) image->hasAlpha = true;
+    NoteAlpha(*image, bits);
     return image;
 }

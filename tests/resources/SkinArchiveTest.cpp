@@ -4,6 +4,8 @@
 #include "PngCheck.h"
 #include "ResourceAccess.h"
 #include "SkinConfig.h"
+#include "toolkit/ImageLoader.h"
+#include "toolkit/PngDecoder.h"
 #include "zip/ZipReader.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +104,34 @@ TEST_F(SkinArchive, EveryImageIsAValidRgbaPng) {
         EXPECT_EQ("", CheckPng(data, info)) << Narrow(name);
         EXPECT_EQ(6, info.colourType) << Narrow(name);
         EXPECT_EQ(8, info.bitDepth) << Narrow(name);
+    }
+    EXPECT_GE(pngs, 9);
+}
+
+// The toolkit decodes the skin's images itself, without loading the imaging component, and
+// must draw exactly what the component's decoding gave.
+TEST_F(SkinArchive, EveryImageDecodesWithoutTheImagingComponentToTheSamePixels) {
+    ZIPENTRY all;
+    ASSERT_EQ(ZR_OK, GetZipItem(m_zip.Get(), -1, &all));
+    int pngs = 0;
+    for (int i = 0; i < all.index; ++i) {
+        ZIPENTRY ze;
+        ASSERT_EQ(ZR_OK, GetZipItem(m_zip.Get(), i, &ze));
+        const std::wstring name = ze.name;
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, L".png") != 0) continue;
+        ++pngs;
+        std::vector<unsigned char> data;
+        ASSERT_EQ(ZR_OK, ReadZipItem(m_zip.Get(), i, data)) << Narrow(name);
+        std::vector<uint8_t> own;
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE(DecodePlainPng(data.data(), data.size(), own, width, height)) << Narrow(name);
+        const auto codec = DecodeImageWithCodec(data);
+        ASSERT_TRUE(codec) << Narrow(name);
+        ASSERT_EQ(uint32_t(codec->width), width) << Narrow(name);
+        ASSERT_EQ(uint32_t(codec->height), height) << Narrow(name);
+        DIBSECTION ds = {};
+        ASSERT_EQ(int(sizeof ds), ::GetObjectW(codec->bitmap.Get(), sizeof ds, &ds)) << Narrow(name);
+        EXPECT_EQ(0, std::memcmp(ds.dsBm.bmBits, own.data(), own.size())) << Narrow(name);
     }
     EXPECT_GE(pngs, 9);
 }
