@@ -5,8 +5,11 @@
 //   libraries_ms   first load of the system libraries that the window needs
 //   skin_open_ms   copying "ZIPRES" 102 and opening it as the toolkit's archive
 //   layout_read_ms reading (decrypting, inflating) "main.xml"
-//   images_read_ms / images_decode_ms  every PNG of the skin: read, then decoded by WIC
-//   first_image_decode_ms  the first of those decodes alone (it starts the codec)
+//   images_read_ms / images_decode_ms  every PNG of the skin: read, then decoded as the
+//                  toolkit decodes it (plain PNGs without the imaging component)
+//   first_image_decode_ms  the first of those decodes alone
+//   images_codec_decode_ms / first_image_codec_decode_ms  the same decodes through the imaging
+//                  component (WIC) alone, which the first of them loads and starts
 //   fonts_ms       creating and realising the layout's fonts with a Chinese text
 //   product_check_ms  the running-product check (process snapshot)
 //   registry_ms    reading the earlier install's uninstall entry
@@ -108,10 +111,24 @@ int wmain(int argc, wchar_t** argv) {
         }
         pixels += size_t(image->width) * size_t(image->height);
     }
+    double codecMs = 0, firstCodecMs = -1;
+    for (const auto& name : images) {
+        if (!CResourceArchive::ReadFile(name, data)) return 1;
+        t = bench::NowMs();
+        auto image = DecodeImageWithCodec(data);
+        codecMs += bench::NowMs() - t;
+        if (firstCodecMs < 0) firstCodecMs = bench::NowMs() - t;
+        if (!image) {
+            std::fprintf(stderr, "bench-startup-parts: %ls does not decode through the codec\n", name.c_str());
+            return 1;
+        }
+    }
     std::printf("images: %zu\nimage_pixels: %zu\n", images.size(), pixels);
     bench::Figure("images_read_ms", readMs);
     bench::Figure("images_decode_ms", decodeMs);
     bench::Figure("first_image_decode_ms", firstDecodeMs);
+    bench::Figure("images_codec_decode_ms", codecMs);
+    bench::Figure("first_image_codec_decode_ms", firstCodecMs);
 
     t = bench::NowMs();
     HDC dc = ::CreateCompatibleDC(nullptr);
