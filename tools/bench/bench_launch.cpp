@@ -296,15 +296,8 @@ public:
     bool Size(int width, int height) {
         if (!m_screen || !m_mem || width <= 0 || height <= 0) return false;
         if (width == m_width && height == m_height) return true;
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = width;
-        bi.bmiHeader.biHeight = -height;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        HBITMAP bmp = ::CreateDIBSection(m_screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HBITMAP bmp = bench::TopDownDib(m_screen, width, height, &bits);
         if (!bmp) return false;
         if (m_old) ::SelectObject(m_mem, m_old);
         if (m_bitmap) ::DeleteObject(m_bitmap);

@@ -95,34 +95,36 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "bench-startup-parts: the skin has no images to time\n");
         return 1;
     }
-    double readMs = 0, decodeMs = 0, firstDecodeMs = -1;
+    // Every image read and decoded by `decode`: the total, the first decode alone, the pixels.
+    double readMs = 0;
     size_t pixels = 0;
-    for (const auto& name : images) {
-        t = bench::NowMs();
-        if (!CResourceArchive::ReadFile(name, data)) return 1;
-        readMs += bench::NowMs() - t;
-        t = bench::NowMs();
-        auto image = DecodeImage(data);
-        decodeMs += bench::NowMs() - t;
-        if (firstDecodeMs < 0) firstDecodeMs = bench::NowMs() - t;
-        if (!image) {
-            std::fprintf(stderr, "bench-startup-parts: %ls does not decode\n", name.c_str());
-            return 1;
+    auto decodeAll = [&](std::unique_ptr<TImageInfo> (*decode)(const std::vector<unsigned char>&), double& total,
+                         double& first) {
+        total = 0;
+        first = -1;
+        pixels = 0;
+        for (const auto& name : images) {
+            double r = bench::NowMs();
+            if (!CResourceArchive::ReadFile(name, data)) return false;
+            readMs += bench::NowMs() - r;
+            r = bench::NowMs();
+            auto image = decode(data);
+            const double ms = bench::NowMs() - r;
+            total += ms;
+            if (first < 0) first = ms;
+            if (!image) {
+                std::fprintf(stderr, "bench-startup-parts: %ls does not decode\n", name.c_str());
+                return false;
+            }
+            pixels += size_t(image->width) * size_t(image->height);
         }
-        pixels += size_t(image->width) * size_t(image->height);
-    }
-    double codecMs = 0, firstCodecMs = -1;
-    for (const auto& name : images) {
-        if (!CResourceArchive::ReadFile(name, data)) return 1;
-        t = bench::NowMs();
-        auto image = DecodeImageWithCodec(data);
-        codecMs += bench::NowMs() - t;
-        if (firstCodecMs < 0) firstCodecMs = bench::NowMs() - t;
-        if (!image) {
-            std::fprintf(stderr, "bench-startup-parts: %ls does not decode through the codec\n", name.c_str());
-            return 1;
-        }
-    }
+        return true;
+    };
+    double decodeMs = 0, firstDecodeMs = 0, codecMs = 0, firstCodecMs = 0;
+    if (!decodeAll(&DecodeImage, decodeMs, firstDecodeMs)) return 1;
+    const double plainReadMs = readMs;
+    if (!decodeAll(&DecodeImageWithCodec, codecMs, firstCodecMs)) return 1;
+    readMs = plainReadMs;
     std::printf("images: %zu\nimage_pixels: %zu\n", images.size(), pixels);
     bench::Figure("images_read_ms", readMs);
     bench::Figure("images_decode_ms", decodeMs);
