@@ -58,13 +58,13 @@ std::unique_ptr<TImageInfo> DecodeImage(const std::vector<unsigned char>& data) 
     if (data.empty() || data.size() > 0x7FFFFFFF) return nullptr;
     // Loading and starting the imaging component costs more than decoding every image of a
     // page: the plain PNGs that skins are made of are decoded here directly.
-    std::vector<uint8_t> pixels;
-    uint32_t plainWidth = 0, plainHeight = 0;
-    if (DecodePlainPng(data.data(), data.size(), pixels, plainWidth, plainHeight)) {
-        void* bits = nullptr;
-        auto image = NewImage(plainWidth, plainHeight, bits);
-        if (!image) return nullptr;
-        std::memcpy(bits, pixels.data(), pixels.size());
+    std::unique_ptr<TImageInfo> image;
+    void* bits = nullptr;
+    const bool plain = DecodePlainPng(data.data(), data.size(), [&](uint32_t width, uint32_t height) {
+        image = NewImage(width, height, bits);
+        return image ? static_cast<uint8_t*>(bits) : nullptr;
+    });
+    if (plain) {
         NoteAlpha(*image, bits);
         return image;
     }

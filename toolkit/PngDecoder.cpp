@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -27,50 +28,46 @@ uint8_t Paeth(int a, int b, int c) {
     return static_cast<uint8_t>(pb <= pc ? b : c);
 }
 
-// Reverses the filter of each row in place; `rows` holds (1 + stride) bytes per row.
-bool Unfilter(std::vector<uint8_t>& rows, uint32_t height, size_t stride, size_t bpp) {
-    const uint8_t* prev = nullptr;
-    for (uint32_t y = 0; y < height; ++y) {
-        uint8_t* line = rows.data() + y * (stride + 1);
-        const uint8_t filter = line[0];
-        uint8_t* cur = line + 1;
-        switch (filter) {
-        case 0:
-            break;
-        case 1:
-            for (size_t i = bpp; i < stride; ++i) cur[i] = uint8_t(cur[i] + cur[i - bpp]);
-            break;
-        case 2:
-            if (prev)
-                for (size_t i = 0; i < stride; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
-            break;
-        case 3:
-            for (size_t i = 0; i < stride; ++i) {
-                const int left = i >= bpp ? cur[i - bpp] : 0;
-                const int up = prev ? prev[i] : 0;
-                cur[i] = uint8_t(cur[i] + ((left + up) >> 1));
-            }
-            break;
-        case 4:
-            for (size_t i = 0; i < stride; ++i) {
-                const int left = i >= bpp ? cur[i - bpp] : 0;
-                const int up = prev ? prev[i] : 0;
-                const int upLeft = prev && i >= bpp ? prev[i - bpp] : 0;
-                cur[i] = uint8_t(cur[i] + Paeth(left, up, upLeft));
-            }
-            break;
-        default:
-            return false;
+// Reverses the filter of one row in place: `line` is the filter byte and `stride` bytes,
+// `prev` the previous row's bytes after their own unfiltering (null for the first row).
+bool UnfilterRow(uint8_t* line, const uint8_t* prev, size_t stride, size_t bpp) {
+    const uint8_t filter = line[0];
+    uint8_t* cur = line + 1;
+    switch (filter) {
+    case 0:
+        break;
+    case 1:
+        for (size_t i = bpp; i < stride; ++i) cur[i] = uint8_t(cur[i] + cur[i - bpp]);
+        break;
+    case 2:
+        if (prev)
+            for (size_t i = 0; i < stride; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
+        break;
+    case 3:
+        for (size_t i = 0; i < stride; ++i) {
+            const int left = i >= bpp ? cur[i - bpp] : 0;
+            const int up = prev ? prev[i] : 0;
+            cur[i] = uint8_t(cur[i] + ((left + up) >> 1));
         }
-        prev = cur;
+        break;
+    case 4:
+        for (size_t i = 0; i < stride; ++i) {
+            const int left = i >= bpp ? cur[i - bpp] : 0;
+            const int up = prev ? prev[i] : 0;
+            const int upLeft = prev && i >= bpp ? prev[i - bpp] : 0;
+            cur[i] = uint8_t(cur[i] + Paeth(left, up, upLeft));
+        }
+        break;
+    default:
+        return false;
     }
     return true;
 }
 
 }  // namespace
 
-bool DecodePlainPng(const unsigned char* data, size_t size, std::vector<uint8_t>& bgra, uint32_t& width,
-                    uint32_t& height) {
+bool DecodePlainPng(const unsigned char* data, size_t size, const PngTarget& target) {
+    uint32_t width = 0, height = 0;
     if (!data || size < 8 + 25 || std::memcmp(data, kSignature, 8) != 0) return false;
     size_t pos = 8;
     uint8_t depth = 0, colour = 0;
@@ -140,23 +137,28 @@ bool DecodePlainPng(const unsigned char* data, size_t size, std::vector<uint8_t>
     const size_t bits = channels * depth;
     const size_t stride = (size_t(width) * bits + 7) / 8;
     const size_t bpp = bits >= 8 ? bits / 8 : 1;
-    std::vector<uint8_t> rows(size_t(height) * (stride + 1));
+    uint8_t* out = target(width, height);
+    if (!out) return false;
+    // Row by row: the image is inflated, unfiltered and converted through two rows of buffer.
+    std::vector<uint8_t> lines(2 * (stride + 1));
+    uint8_t* line = lines.data();
+    uint8_t* other = lines.data() + stride + 1;
+    const uint8_t* prev = nullptr;
     z_stream zs = {};
     if (inflateInit(&zs) != Z_OK) return false;
     zs.next_in = compressed.data();
     zs.avail_in = static_cast<uInt>(compressed.size());
-    zs.next_out = rows.data();
-    zs.avail_out = static_cast<uInt>(rows.size());
-    const int rc = inflate(&zs, Z_FINISH);
-    const bool complete = zs.avail_out == 0 && (rc == Z_STREAM_END || rc == Z_BUF_ERROR || rc == Z_OK);
-    inflateEnd(&zs);
-    if (!complete || !Unfilter(rows, height, stride, bpp)) return false;
-
-    bgra.resize(size_t(width) * height * 4);
-    uint8_t* out = bgra.data();
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* s = rows.data() + y * (stride + 1) + 1;
-        for (uint32_t x = 0; x < width; ++x, out += 4) {
+    bool ok = true;
+    for (uint32_t y = 0; y < height && ok; ++y) {
+        zs.next_out = line;
+        zs.avail_out = static_cast<uInt>(stride + 1);
+        while (zs.avail_out > 0) {
+            const int rc = inflate(&zs, Z_NO_FLUSH);
+            if (rc != Z_OK) break;
+        }
+        ok = zs.avail_out == 0 && UnfilterRow(line, prev, stride, bpp);
+        const uint8_t* s = line + 1;
+        for (uint32_t x = 0; x < width && ok; ++x, out += 4) {
             uint8_t b, g, r, a = 0xFF;
             switch (colour) {
             case 0:
@@ -170,7 +172,10 @@ bool DecodePlainPng(const unsigned char* data, size_t size, std::vector<uint8_t>
             case 3: {
                 const size_t bit = size_t(x) * depth;
                 const unsigned index = (s[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
-                if (index >= paletteSize) return false;
+                if (index >= paletteSize) {
+                    ok = false;
+                    continue;
+                }
                 b = palette[index][0];
                 g = palette[index][1];
                 r = palette[index][2];
@@ -198,6 +203,19 @@ bool DecodePlainPng(const unsigned char* data, size_t size, std::vector<uint8_t>
             out[2] = r;
             out[3] = a;
         }
+        prev = line + 1;
+        std::swap(line, other);
     }
-    return true;
+    inflateEnd(&zs);
+    return ok;
+}
+
+bool DecodePlainPng(const unsigned char* data, size_t size, std::vector<uint8_t>& bgra, uint32_t& width,
+                    uint32_t& height) {
+    return DecodePlainPng(data, size, [&](uint32_t w, uint32_t h) {
+        width = w;
+        height = h;
+        bgra.assign(size_t(w) * h * 4, 0);
+        return bgra.data();
+    });
 }
