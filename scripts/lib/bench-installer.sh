@@ -107,6 +107,7 @@ bench_installer() {
   bench_figure startup_floor_first_paint_ms "$_ff"
   _bench_fig "startup_floor_first_paint_min_ms" "$_work/first-paint" floor_first_paint_min_ms
   _bench_fig "startup_floor_first_paint_max_ms" "$_work/first-paint" floor_first_paint_max_ms
+  _bench_fig "startup_floor_first_paint_window_visible_ms" "$_work/first-paint" floor_window_visible_median_ms
   bench_ratio "startup_first_paint_ratio_to_floor" "$_fp" "$_ff"
   _bench_fig "startup_first_paint_median_of_pair_ratios" "$_work/first-paint" first_paint_median_of_pair_ratios
   _bench_fig "startup_first_paint_screen_probe_ms" "$_work/first-paint" probe_ms
