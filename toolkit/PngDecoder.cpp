@@ -71,7 +71,7 @@ bool DecodePlainPng(const unsigned char* data, size_t size, const PngTarget& tar
     if (!data || size < 8 + 25 || std::memcmp(data, kSignature, 8) != 0) return false;
     size_t pos = 8;
     uint8_t depth = 0, colour = 0;
-    bool haveHeader = false, haveEnd = false;
+    bool haveHeader = false, haveEnd = false, lastWasData = false;
     uint8_t palette[256][4];
     size_t paletteSize = 0;
     std::vector<uint8_t> compressed;
@@ -94,6 +94,8 @@ bool DecodePlainPng(const unsigned char* data, size_t size, const PngTarget& tar
         } else if (!haveHeader) {
             return false;
         } else if (IsChunk(type, "PLTE")) {
+            // Grey images have none; the component's decoder rejects one there.
+            if (colour == 0 || colour == 4) return false;
             if (length % 3 != 0 || length / 3 > 256 || length == 0) return false;
             paletteSize = length / 3;
             for (size_t i = 0; i < paletteSize; ++i) {
@@ -107,6 +109,8 @@ bool DecodePlainPng(const unsigned char* data, size_t size, const PngTarget& tar
             if (colour != 3 || depth != 8 || length > paletteSize) return false;
             for (size_t i = 0; i < length; ++i) palette[i][3] = body[i];
         } else if (IsChunk(type, "IDAT")) {
+            // The data chunks follow one another; one after another kind of chunk is damage.
+            if (!compressed.empty() && !lastWasData) return false;
             compressed.insert(compressed.end(), body, body + length);
         } else if (IsChunk(type, "IEND")) {
             haveEnd = true;
@@ -114,6 +118,7 @@ bool DecodePlainPng(const unsigned char* data, size_t size, const PngTarget& tar
         } else if (!(type[0] & 0x20)) {
             return false;  // a critical chunk this decoder does not know
         }
+        lastWasData = IsChunk(type, "IDAT");
         pos += 12 + size_t(length);
     }
     if (!haveHeader || !haveEnd || compressed.empty()) return false;

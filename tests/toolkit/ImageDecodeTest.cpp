@@ -35,6 +35,8 @@ struct PngForm {
     bool trns;      // a transparency chunk
     bool gamma;     // a gAMA chunk (ancillary, ignored by both decoders)
     bool plain;     // the toolkit decodes it itself
+    bool greyPalette = false;  // a palette in a grey image (not allowed)
+    bool splitData = false;    // a text chunk between the two data chunks (not allowed)
 };
 
 int Channels(int colour) {
@@ -103,7 +105,7 @@ std::vector<unsigned char> MakePng(const PngForm& f) {
     ihdr.push_back(static_cast<unsigned char>(f.interlace));
     Chunk(png, "IHDR", ihdr);
     if (f.gamma) Chunk(png, "gAMA", {0, 0, 0xB1, 0x8F});
-    if (f.colour == 3) {
+    if (f.colour == 3 || f.greyPalette) {
         std::vector<unsigned char> plte;
         for (int i = 0; i < 200; ++i) {
             plte.push_back(static_cast<unsigned char>(i * 7));
@@ -125,6 +127,7 @@ std::vector<unsigned char> MakePng(const PngForm& f) {
     // Two data chunks: the decoder joins them.
     const size_t half = packed.size() / 2;
     Chunk(png, "IDAT", std::vector<unsigned char>(packed.begin(), packed.begin() + half));
+    if (f.splitData) Chunk(png, "tEXt", {'a', 0, 'b'});
     Chunk(png, "IDAT", std::vector<unsigned char>(packed.begin() + half, packed.end()));
     Chunk(png, "IEND", {});
     return png;
@@ -171,6 +174,8 @@ const PngForm kForms[] = {
     {"grey 8 with a colour key", 0, 8, 0, true, false, false},
     {"RGB 8 with a colour key", 2, 8, 0, true, false, false},
     {"RGBA 8 interlaced", 6, 8, 1, false, false, false},
+    {"grey 8 with a palette", 0, 8, 0, false, false, false, true, false},
+    {"RGBA 8 with a chunk between its data", 6, 8, 0, false, false, false, false, true},
 };
 
 TEST(ImageDecode, EachFormDecodesAsTheImagingComponentDecodesIt) {
