@@ -1,5 +1,6 @@
 #include "ImageLoader.h"
 #include "support/Handles.h"
+#include "PngDecoder.h"
 #include "SystemLibrary.h"
 #include <objbase.h>
 #include <wincodec.h>
@@ -57,6 +58,23 @@ void FindAlpha(TImageInfo& image) {
 }  // namespace
 
 std::unique_ptr<TImageInfo> DecodeImage(const std::vector<unsigned char>& data) {
+    if (data.empty() || data.size() > 0x7FFFFFFF) return nullptr;
+    // Loading and starting the imaging component costs more than decoding every image of a
+    // page: the plain PNGs that skins are made of are decoded here directly.
+    std::unique_ptr<TImageInfo> image;
+    const bool plain = DecodePlainPng(data.data(), data.size(), [&](uint32_t width, uint32_t height) -> uint8_t* {
+        BYTE* bits = nullptr;
+        image = MakeDibImage(static_cast<int>(width), static_cast<int>(height), bits);
+        return image ? bits : nullptr;
+    });
+    if (plain) {
+        FindAlpha(*image);
+        return image;
+    }
+    return DecodeImageWithCodec(data);
+}
+
+std::unique_ptr<TImageInfo> DecodeImageWithCodec(const std::vector<unsigned char>& data) {
     if (data.empty() || data.size() > 0x7FFFFFFF) return nullptr;
     CComPtr<IWICImagingFactory> factory;
     if (!CreateFactory(factory)) return nullptr;

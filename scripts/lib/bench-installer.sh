@@ -13,6 +13,7 @@
 #   STARTUP_RUNS  counted starts per start-up figure (default 10; one more start is not counted)
 #   RUNS          engine runs per install figure (default 5)
 #   SCALE_MB      payload archive sizes for the growth figures (default "8 64 256", megabytes)
+#   BENCH_ONLY    "startup": the start-up figures alone
 
 _bench_winpath() { printf 'Z:%s' "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")" | tr / '\\'; }
 
@@ -90,6 +91,30 @@ bench_installer() {
       for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t } \
       print "startup_part_" k " " a[int((n + 1) / 2)] } }' "$_work/parts" | sort > "$_work/parts.median"
   while read -r _k _v; do bench_figure "$_k" "$_v"; done < "$_work/parts.median"
+
+  # ---- the first complete picture: CreateProcess until the screen shows what the window
+  # settles on (every image of the setup page drawn, the path field filled), the installer and
+  # the floor started in turn, each compared with its own settled picture read from the screen.
+  _bench_run "$_work/first-paint" "$_bin/bench-launch.exe" paint "$_sruns" "$(_bench_winpath "$_setup")" \
+    -- "$(_bench_winpath "$_bin/bench-floor.exe")" $_size
+  _fp="$(bench_pick "$_work/first-paint" setup_first_paint_median_ms)"
+  _ff="$(bench_pick "$_work/first-paint" floor_first_paint_median_ms)"
+  echo "startup_first_paint_runs: $_sruns each, interleaved (median, after one uncounted start of each)"
+  bench_figure startup_first_paint_ms "$_fp"
+  _bench_fig "startup_first_paint_min_ms" "$_work/first-paint" setup_first_paint_min_ms
+  _bench_fig "startup_first_paint_max_ms" "$_work/first-paint" setup_first_paint_max_ms
+  _bench_fig "startup_first_paint_window_visible_ms" "$_work/first-paint" setup_window_visible_median_ms
+  bench_figure startup_floor_first_paint_ms "$_ff"
+  _bench_fig "startup_floor_first_paint_min_ms" "$_work/first-paint" floor_first_paint_min_ms
+  _bench_fig "startup_floor_first_paint_max_ms" "$_work/first-paint" floor_first_paint_max_ms
+  _bench_fig "startup_floor_first_paint_window_visible_ms" "$_work/first-paint" floor_window_visible_median_ms
+  bench_ratio "startup_first_paint_ratio_to_floor" "$_fp" "$_ff"
+  _bench_fig "startup_first_paint_median_of_pair_ratios" "$_work/first-paint" first_paint_median_of_pair_ratios
+  _bench_fig "startup_first_paint_screen_probe_ms" "$_work/first-paint" probe_ms
+  if [ "${BENCH_ONLY:-all}" = startup ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    return 0
+  fi
 
   # ---- install: the engine on the default payload and on the 8 MB one
   _p8="$(_bench_payload "$_work" 8)"

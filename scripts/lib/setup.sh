@@ -61,11 +61,12 @@ ensure_win32_runtime() {
   fi
 }
 
+# build_all: the host tree, then the Windows trees named in BUILD_TREES (default both).
 build_all() {
   jobs="$(nproc)"
   cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build/host -j "$jobs"
-  for arch in win32:i686 win64:x86_64; do
+  for arch in ${BUILD_TREES:-win32:i686 win64:x86_64}; do
     tree="${arch%%:*}"; cpu="${arch##*:}"
     cmake -S . -B "build/$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-$cpu.cmake" ${CMAKE_EXTRA_ARGS:-} >/dev/null

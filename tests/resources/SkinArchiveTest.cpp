@@ -4,6 +4,8 @@
 #include "PngCheck.h"
 #include "ResourceAccess.h"
 #include "SkinConfig.h"
+#include "toolkit/ImageLoader.h"
+#include "toolkit/PngDecoder.h"
 #include "zip/ZipReader.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,23 @@ protected:
         if (index < 0) return data;
         EXPECT_EQ(ZR_OK, ReadZipItem(m_zip.Get(), index, data)) << Narrow(path);
         return data;
+    }
+
+    // Every PNG member of the archive, by name.
+    std::vector<std::pair<std::wstring, std::vector<unsigned char>>> Images() {
+        std::vector<std::pair<std::wstring, std::vector<unsigned char>>> images;
+        ZIPENTRY all;
+        EXPECT_EQ(ZR_OK, GetZipItem(m_zip.Get(), -1, &all));
+        for (int i = 0; i < all.index; ++i) {
+            ZIPENTRY ze;
+            EXPECT_EQ(ZR_OK, GetZipItem(m_zip.Get(), i, &ze));
+            std::wstring name = ze.name;
+            if (name.size() < 4 || name.compare(name.size() - 4, 4, L".png") != 0) continue;
+            std::vector<unsigned char> data;
+            EXPECT_EQ(ZR_OK, ReadZipItem(m_zip.Get(), i, data)) << Narrow(name);
+            images.emplace_back(name, std::move(data));
+        }
+        return images;
     }
 
     CLayoutDocument Layout(const std::wstring& name) {
@@ -88,23 +107,34 @@ TEST_F(SkinArchive, MembersCannotBeReadWithoutThePassword) {
 }
 
 TEST_F(SkinArchive, EveryImageIsAValidRgbaPng) {
-    ZIPENTRY all;
-    ASSERT_EQ(ZR_OK, GetZipItem(m_zip.Get(), -1, &all));
-    int pngs = 0;
-    for (int i = 0; i < all.index; ++i) {
-        ZIPENTRY ze;
-        ASSERT_EQ(ZR_OK, GetZipItem(m_zip.Get(), i, &ze));
-        std::wstring name = ze.name;
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, L".png") != 0) continue;
-        ++pngs;
-        std::vector<unsigned char> data;
-        ASSERT_EQ(ZR_OK, ReadZipItem(m_zip.Get(), i, data)) << Narrow(name);
+    const auto images = Images();
+    for (const auto& image : images) {
         PngInfo info;
-        EXPECT_EQ("", CheckPng(data, info)) << Narrow(name);
-        EXPECT_EQ(6, info.colourType) << Narrow(name);
-        EXPECT_EQ(8, info.bitDepth) << Narrow(name);
+        EXPECT_EQ("", CheckPng(image.second, info)) << Narrow(image.first);
+        EXPECT_EQ(6, info.colourType) << Narrow(image.first);
+        EXPECT_EQ(8, info.bitDepth) << Narrow(image.first);
     }
-    EXPECT_GE(pngs, 9);
+    EXPECT_GE(images.size(), 9u);
+}
+
+// The toolkit decodes the skin's images itself, without loading the imaging component, and
+// must draw exactly what the component's decoding gave.
+TEST_F(SkinArchive, EveryImageDecodesWithoutTheImagingComponentToTheSamePixels) {
+    const auto images = Images();
+    for (const auto& image : images) {
+        const std::string name = Narrow(image.first);
+        std::vector<uint8_t> own;
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE(DecodePlainPng(image.second.data(), image.second.size(), own, width, height)) << name;
+        const auto codec = DecodeImageWithCodec(image.second);
+        ASSERT_TRUE(codec) << name;
+        ASSERT_EQ(uint32_t(codec->width), width) << name;
+        ASSERT_EQ(uint32_t(codec->height), height) << name;
+        DIBSECTION ds = {};
+        ASSERT_EQ(int(sizeof ds), ::GetObjectW(codec->bitmap.Get(), sizeof ds, &ds)) << name;
+        EXPECT_EQ(0, std::memcmp(ds.dsBm.bmBits, own.data(), own.size())) << name;
+    }
+    EXPECT_GE(images.size(), 9u);
 }
 
 TEST_F(SkinArchive, EveryImageALayoutNamesIsInTheArchive) {

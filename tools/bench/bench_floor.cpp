@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "BenchCommon.h"
 #include "toolkit/ControlLocator.h"
 
 namespace {
@@ -32,15 +33,8 @@ FloorWindow g_floor;
 
 // One 32-bit bitmap of the window's size with a gradient, drawn once.
 HBITMAP MakeBitmap(int width, int height) {
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bmp = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bmp = bench::TopDownDib(nullptr, width, height, &bits);
     if (!bmp) return nullptr;
     DWORD* px = static_cast<DWORD*>(bits);
     for (int y = 0; y < height; ++y)

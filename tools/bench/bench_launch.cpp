@@ -7,6 +7,17 @@
 //       "path_edit" (and, with --edit-text, until the window's native edit field holds text:
 //       the installer fills it at "windowinit"). One second later it reads the process's
 //       working set (the figure at rest), then ends the process.
+//   bench-launch paint RUNS SETUP [ARGS...] -- FLOOR [ARGS...]
+//       The first complete picture, as the user sees it: starts SETUP and FLOOR in turn (one
+//       uncounted start of each, then RUNS starts of each, interleaved) and times each start
+//       from CreateProcess until the screen shows, in the window's rectangle, the picture the
+//       window settles on. The settled picture is read in the uncounted start, after the window
+//       has been ready (SETUP: the path field holds text; FLOOR: it answers for "path_edit")
+//       and then idle for a second; a blinking caret gives it more than one settled state, and
+//       any of them counts. Pixels are read from the screen (the X server's picture under Wine,
+//       not the process's own window surface) and compared exactly, colour bytes only.
+//   bench-launch grab X Y WIDTH HEIGHT FILE
+//       Writes that rectangle of the screen, read as above, to FILE (binary PPM).
 //   bench-launch install FOLDER EXE
 //       Starts EXE, waits as above, reads the working set at rest on the setup page, types
 //       FOLDER into the path field, makes sure both shortcut options are selected, clicks
@@ -266,6 +277,306 @@ int RunStartup(int runs, bool needEditText, const std::vector<std::wstring>& com
     return 0;
 }
 
+// Reads rectangles of the screen through the screen's device context. Under Wine that is the
+// X server's picture of the root window: what another process draws reaches it only once that
+// process has put its window surface on the screen.
+class ScreenReader {
+public:
+    ScreenReader() : m_screen(::GetDC(nullptr)), m_mem(::CreateCompatibleDC(m_screen)) {}
+    ~ScreenReader() {
+        if (m_mem && m_old) ::SelectObject(m_mem, m_old);
+        if (m_bitmap) ::DeleteObject(m_bitmap);
+        if (m_mem) ::DeleteDC(m_mem);
+        if (m_screen) ::ReleaseDC(nullptr, m_screen);
+    }
+    ScreenReader(const ScreenReader&) = delete;
+    ScreenReader& operator=(const ScreenReader&) = delete;
+
+    // Makes room for pictures of `width` x `height`; false when the system refuses.
+    bool Size(int width, int height) {
+        if (!m_screen || !m_mem || width <= 0 || height <= 0) return false;
+        if (width == m_width && height == m_height) return true;
+        void* bits = nullptr;
+        HBITMAP bmp = bench::TopDownDib(m_screen, width, height, &bits);
+        if (!bmp) return false;
+        if (m_old) ::SelectObject(m_mem, m_old);
+        if (m_bitmap) ::DeleteObject(m_bitmap);
+        m_bitmap = bmp;
+        m_old = ::SelectObject(m_mem, bmp);
+        m_bits = static_cast<const DWORD*>(bits);
+        m_width = width;
+        m_height = height;
+        return true;
+    }
+
+    // Reads the rows [top, top + rows) of the rectangle at (x, y) into the buffer.
+    bool Read(int x, int y, int top, int rows) {
+        if (top < 0 || rows <= 0 || top + rows > m_height) return false;
+        const BOOL ok = ::BitBlt(m_mem, 0, top, m_width, rows, m_screen, x, y + top, SRCCOPY);
+        ::GdiFlush();
+        return ok != FALSE;
+    }
+
+    // Row `row` of the buffer; the top byte of each pixel is undefined and masked by the caller.
+    const DWORD* Row(int row) const { return m_bits + size_t(row) * size_t(m_width); }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+
+private:
+    HDC m_screen = nullptr;
+    HDC m_mem = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+    const DWORD* m_bits = nullptr;
+    int m_width = 0, m_height = 0;
+};
+
+typedef std::vector<DWORD> Picture;  // colour bytes only, row by row
+
+bool SameRows(const ScreenReader& reader, const Picture& picture, int top, int rows) {
+    const int w = reader.Width();
+    for (int r = top; r < top + rows; ++r) {
+        const DWORD* screen = reader.Row(r);
+        const DWORD* want = picture.data() + size_t(r) * size_t(w);
+        for (int x = 0; x < w; ++x)
+            if ((screen[x] & 0xFFFFFFu) != want[x]) return false;
+    }
+    return true;
+}
+
+Picture TakePicture(const ScreenReader& reader) {
+    Picture p;
+    p.reserve(size_t(reader.Width()) * size_t(reader.Height()));
+    for (int r = 0; r < reader.Height(); ++r)
+        for (int x = 0; x < reader.Width(); ++x) p.push_back(reader.Row(r)[x] & 0xFFFFFFu);
+    return p;
+}
+
+// What one program settles on: its window's class and screen rectangle and the pictures that
+// rectangle shows once the window is idle.
+struct Settled {
+    std::vector<std::wstring> command;
+    bool needEditText = false;
+    std::wstring windowClass;
+    RECT rect = {};
+    std::vector<Picture> pictures;
+    std::vector<int> probeRows;  // rows read first on every poll; the whole picture only when they match
+    std::vector<double> times, exists;
+};
+
+// A visible top-level window of `pid` of the class `cls`, null while there is none.
+HWND VisibleWindowOf(DWORD pid, const std::wstring& cls) {
+    for (HWND h : TopWindowsOf(pid)) {
+        wchar_t name[128] = {};
+        ::GetClassNameW(h, name, 128);
+        if (cls == name && ::IsWindowVisible(h)) return h;
+    }
+    return nullptr;
+}
+
+// Rows where the settled picture is not one plain colour across its whole width (a plain row
+// matches too many pictures to tell anything), spread over the height; at most `count`.
+std::vector<int> ProbeRows(const Picture& p, int width, int height, int count) {
+    std::vector<int> busy;
+    for (int r = 0; r < height; ++r) {
+        const DWORD* row = p.data() + size_t(r) * size_t(width);
+        for (int x = 1; x < width; ++x)
+            if (row[x] != row[0]) {
+                busy.push_back(r);
+                break;
+            }
+    }
+    std::vector<int> rows;
+    const size_t n = busy.size() < size_t(count) ? busy.size() : size_t(count);
+    for (size_t i = 0; i < n; ++i) rows.push_back(busy[(2 * i + 1) * busy.size() / (2 * n)]);
+    return rows;
+}
+
+// The uncounted start: learns the window, waits until it is ready and idle, and collects the
+// pictures its rectangle then shows (more than one when a caret blinks).
+bool Settle(ScreenReader& reader, Settled& s) {
+    EndLeftovers(BaseName(s.command[0]));
+    Started st;
+    if (!Start(s.command, st)) {
+        std::fprintf(stderr, "bench-launch: cannot start the program (%lu)\n", ::GetLastError());
+        return false;
+    }
+    double ms = 0;
+    HWND ready = WaitReady(st, s.needEditText, ms);
+    if (!ready) {
+        Stop(st);
+        return false;
+    }
+    wchar_t cls[128] = {};
+    ::GetClassNameW(ready, cls, 128);
+    s.windowClass = cls;
+    ::Sleep(kSettleMs);
+    ::GetWindowRect(ready, &s.rect);
+    const int w = s.rect.right - s.rect.left, h = s.rect.bottom - s.rect.top;
+    if (!reader.Size(w, h)) {
+        Stop(st);
+        std::fprintf(stderr, "bench-launch: cannot read the screen\n");
+        return false;
+    }
+    // A caret blinks twice a second: 1.2 s of frames hold both of its states.
+    for (int i = 0; i < 24; ++i) {
+        if (!reader.Read(s.rect.left, s.rect.top, 0, h)) {
+            Stop(st);
+            std::fprintf(stderr, "bench-launch: cannot read the screen\n");
+            return false;
+        }
+        Picture p = TakePicture(reader);
+        bool known = false;
+        for (const auto& q : s.pictures) known = known || q == p;
+        if (!known) s.pictures.push_back(std::move(p));
+        ::Sleep(50);
+    }
+    Stop(st);
+    if (s.pictures.size() > 2) {
+        std::fprintf(stderr, "bench-launch: the window did not settle (%zu pictures in 1.2 s)\n",
+                     s.pictures.size());
+        return false;
+    }
+    s.probeRows = ProbeRows(s.pictures[0], w, h, 8);
+    return true;
+}
+
+// Whether the rectangle shows one of the settled pictures; `readAt` is the time at which the
+// read of the whole rectangle began (the screen was read at one instant after it).
+bool ShowsSettled(ScreenReader& reader, const Settled& s, int& probes, int& fulls, double* readAt = nullptr) {
+    const int h = s.rect.bottom - s.rect.top;
+    ++probes;
+    for (int r : s.probeRows)
+        if (!reader.Read(s.rect.left, s.rect.top, r, 1)) return false;
+    bool probeMatch = false;
+    for (const auto& p : s.pictures) {
+        bool all = true;
+        for (int r : s.probeRows) all = all && SameRows(reader, p, r, 1);
+        probeMatch = probeMatch || all;
+    }
+    if (!probeMatch) return false;
+    ++fulls;
+    if (readAt) *readAt = bench::NowMs();
+    if (!reader.Read(s.rect.left, s.rect.top, 0, h)) return false;
+    for (const auto& p : s.pictures)
+        if (SameRows(reader, p, 0, h)) return true;
+    return false;
+}
+
+// Until the rectangle no longer shows the settled picture: the window of an ended start can
+// linger on the screen for a moment, and the next start must not be timed on it.
+bool WaitCleared(ScreenReader& reader, const Settled& s) {
+    const double t0 = bench::NowMs();
+    int probes = 0, fulls = 0;
+    while (ShowsSettled(reader, s, probes, fulls)) {
+        if (bench::NowMs() - t0 > 10000) return false;
+        ::Sleep(5);
+    }
+    return true;
+}
+
+// One counted start: CreateProcess until the screen shows one of the settled pictures.
+bool TimeFirstPaint(ScreenReader& reader, Settled& s, int run, double& probeMs, int& probeCount) {
+    EndLeftovers(BaseName(s.command[0]));
+    if (!WaitCleared(reader, s)) {
+        std::fprintf(stderr, "bench-launch: the settled picture stays on the screen with no program\n");
+        return false;
+    }
+    Started st;
+    if (!Start(s.command, st)) {
+        std::fprintf(stderr, "bench-launch: cannot start the program (%lu)\n", ::GetLastError());
+        return false;
+    }
+    double existsMs = -1, ms = -1;
+    int probes = 0, fulls = 0;
+    for (;;) {
+        const double now = bench::NowMs();
+        if (now - st.startMs > kReadyTimeoutMs) break;
+        if (::WaitForSingleObject(st.pi.hProcess, 0) == WAIT_OBJECT_0) break;
+        if (existsMs < 0) {
+            HWND h = VisibleWindowOf(st.pi.dwProcessId, s.windowClass);
+            RECT rc = {};
+            if (h && ::GetWindowRect(h, &rc) && ::EqualRect(&rc, &s.rect)) existsMs = bench::NowMs() - st.startMs;
+        }
+        if (existsMs >= 0) {
+            const double t = bench::NowMs();
+            double readAt = 0;
+            if (ShowsSettled(reader, s, probes, fulls, &readAt)) {
+                ms = readAt - st.startMs;
+                break;
+            }
+            probeMs += bench::NowMs() - t;
+            ++probeCount;
+        }
+        ::Sleep(1);
+    }
+    Stop(st);
+    if (ms < 0) {
+        std::fprintf(stderr, "bench-launch: %ls never showed its settled picture (run %d)\n",
+                     BaseName(s.command[0]).c_str(), run);
+        return false;
+    }
+    std::fprintf(stderr, "%ls run %d: visible %.2f ms, first complete picture %.2f ms (%d probes, %d full reads)\n",
+                 BaseName(s.command[0]).c_str(), run, existsMs, ms, probes, fulls);
+    s.times.push_back(ms);
+    s.exists.push_back(existsMs);
+    return true;
+}
+
+int RunFirstPaint(int runs, Settled setup, Settled floor) {
+    ScreenReader reader;
+    setup.needEditText = true;
+    if (!Settle(reader, setup) || !Settle(reader, floor)) return 1;
+    if (!EqualRect(&setup.rect, &floor.rect)) {
+        std::fprintf(stderr, "bench-launch: the floor's window has another rectangle than the installer's\n");
+        return 1;
+    }
+    double probeMs = 0;
+    int probeCount = 0;
+    for (int i = 0; i < runs; ++i) {
+        if (!TimeFirstPaint(reader, setup, i, probeMs, probeCount)) return 1;
+        if (!TimeFirstPaint(reader, floor, i, probeMs, probeCount)) return 1;
+    }
+    std::vector<double> ratios;
+    for (int i = 0; i < runs; ++i) ratios.push_back(bench::Ratio(setup.times[i], floor.times[i]));
+    std::printf("runs: %d\n", runs);
+    bench::Figure("setup_first_paint_median_ms", bench::Median(setup.times));
+    bench::Figure("setup_first_paint_min_ms", bench::Min(setup.times));
+    bench::Figure("setup_first_paint_max_ms", bench::Max(setup.times));
+    bench::Figure("setup_window_visible_median_ms", bench::Median(setup.exists));
+    bench::Figure("floor_first_paint_median_ms", bench::Median(floor.times));
+    bench::Figure("floor_first_paint_min_ms", bench::Min(floor.times));
+    bench::Figure("floor_first_paint_max_ms", bench::Max(floor.times));
+    bench::Figure("floor_window_visible_median_ms", bench::Median(floor.exists));
+    bench::Figure("first_paint_ratio_of_medians",
+                  bench::Ratio(bench::Median(setup.times), bench::Median(floor.times)));
+    bench::Figure("first_paint_median_of_pair_ratios", bench::Median(ratios));
+    std::printf("setup_settled_pictures: %zu\nfloor_settled_pictures: %zu\n", setup.pictures.size(),
+                floor.pictures.size());
+    if (probeCount > 0) bench::Figure("probe_ms", probeMs / probeCount, 3);
+    return 0;
+}
+
+// The rectangle's pixels as a binary PPM.
+int RunGrab(int x, int y, int width, int height, const std::wstring& file) {
+    ScreenReader reader;
+    if (!reader.Size(width, height) || !reader.Read(x, y, 0, height)) {
+        std::fprintf(stderr, "bench-launch: cannot read the screen\n");
+        return 1;
+    }
+    FILE* f = _wfopen(file.c_str(), L"wb");
+    if (!f) return 1;
+    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) {
+            const DWORD px = reader.Row(r)[c];
+            const unsigned char rgb[3] = {static_cast<unsigned char>(px >> 16),
+                                          static_cast<unsigned char>(px >> 8), static_cast<unsigned char>(px)};
+            std::fwrite(rgb, 1, 3, f);
+        }
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
 int RunInstall(const std::wstring& folder, const std::wstring& exe) {
     EndLeftovers(BaseName(exe));
     Started s;
@@ -365,9 +676,22 @@ int wmain(int argc, wchar_t** argv) {
         if (runs < 1 || next >= argc) return 2;
         return RunStartup(runs, needEditText, std::vector<std::wstring>(argv + next, argv + argc));
     }
+    if (mode == L"paint" && argc >= 6) {
+        const int runs = _wtoi(argv[2]);
+        Settled setup, floor;
+        int i = 3;
+        for (; i < argc && std::wcscmp(argv[i], L"--") != 0; ++i) setup.command.push_back(argv[i]);
+        for (++i; i < argc; ++i) floor.command.push_back(argv[i]);
+        if (runs < 1 || setup.command.empty() || floor.command.empty()) return 2;
+        return RunFirstPaint(runs, setup, floor);
+    }
+    if (mode == L"grab" && argc == 7)
+        return RunGrab(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), argv[6]);
     if (mode == L"install" && argc == 4) return RunInstall(argv[2], argv[3]);
     std::fprintf(stderr,
                  "usage: bench-launch startup RUNS [--edit-text] EXE [ARGS...]\n"
+                 "       bench-launch paint RUNS SETUP [ARGS...] -- FLOOR [ARGS...]\n"
+                 "       bench-launch grab X Y WIDTH HEIGHT FILE\n"
                  "       bench-launch install FOLDER EXE\n");
     return 2;
 }

@@ -5,8 +5,11 @@
 //   libraries_ms   first load of the system libraries that the window needs
 //   skin_open_ms   copying "ZIPRES" 102 and opening it as the toolkit's archive
 //   layout_read_ms reading (decrypting, inflating) "main.xml"
-//   images_read_ms / images_decode_ms  every PNG of the skin: read, then decoded by WIC
-//   first_image_decode_ms  the first of those decodes alone (it starts the codec)
+//   images_read_ms / images_decode_ms  every PNG of the skin: read, then decoded as the
+//                  toolkit decodes it (plain PNGs without the imaging component)
+//   first_image_decode_ms  the first of those decodes alone
+//   images_codec_decode_ms / first_image_codec_decode_ms  the same decodes through the imaging
+//                  component (WIC) alone, which the first of them loads and starts
 //   fonts_ms       creating and realising the layout's fonts with a Chinese text
 //   product_check_ms  the running-product check (process snapshot)
 //   registry_ms    reading the earlier install's uninstall entry
@@ -92,26 +95,42 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "bench-startup-parts: the skin has no images to time\n");
         return 1;
     }
-    double readMs = 0, decodeMs = 0, firstDecodeMs = -1;
+    // Every image read and decoded by `decode`: the total, the first decode alone, the pixels.
+    double readMs = 0;
     size_t pixels = 0;
-    for (const auto& name : images) {
-        t = bench::NowMs();
-        if (!CResourceArchive::ReadFile(name, data)) return 1;
-        readMs += bench::NowMs() - t;
-        t = bench::NowMs();
-        auto image = DecodeImage(data);
-        decodeMs += bench::NowMs() - t;
-        if (firstDecodeMs < 0) firstDecodeMs = bench::NowMs() - t;
-        if (!image) {
-            std::fprintf(stderr, "bench-startup-parts: %ls does not decode\n", name.c_str());
-            return 1;
+    auto decodeAll = [&](std::unique_ptr<TImageInfo> (*decode)(const std::vector<unsigned char>&), double& total,
+                         double& first) {
+        total = 0;
+        first = -1;
+        pixels = 0;
+        for (const auto& name : images) {
+            double r = bench::NowMs();
+            if (!CResourceArchive::ReadFile(name, data)) return false;
+            readMs += bench::NowMs() - r;
+            r = bench::NowMs();
+            auto image = decode(data);
+            const double ms = bench::NowMs() - r;
+            total += ms;
+            if (first < 0) first = ms;
+            if (!image) {
+                std::fprintf(stderr, "bench-startup-parts: %ls does not decode\n", name.c_str());
+                return false;
+            }
+            pixels += size_t(image->width) * size_t(image->height);
         }
-        pixels += size_t(image->width) * size_t(image->height);
-    }
+        return true;
+    };
+    double decodeMs = 0, firstDecodeMs = 0, codecMs = 0, firstCodecMs = 0;
+    if (!decodeAll(&DecodeImage, decodeMs, firstDecodeMs)) return 1;
+    const double plainReadMs = readMs;
+    if (!decodeAll(&DecodeImageWithCodec, codecMs, firstCodecMs)) return 1;
+    readMs = plainReadMs;
     std::printf("images: %zu\nimage_pixels: %zu\n", images.size(), pixels);
     bench::Figure("images_read_ms", readMs);
     bench::Figure("images_decode_ms", decodeMs);
     bench::Figure("first_image_decode_ms", firstDecodeMs);
+    bench::Figure("images_codec_decode_ms", codecMs);
+    bench::Figure("first_image_codec_decode_ms", firstCodecMs);
 
     t = bench::NowMs();
     HDC dc = ::CreateCompatibleDC(nullptr);
