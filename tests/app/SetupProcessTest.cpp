@@ -113,8 +113,9 @@ protected:
         wchar_t desktop[MAX_PATH] = {}, menu[MAX_PATH] = {};
         if (::SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE))
             ::DeleteFileW((std::wstring(desktop) + L"\\Kavro.lnk").c_str());
-        if (::SHGetSpecialFolderPathW(nullptr, menu, CSIDL_STARTMENU, FALSE))
+        if (::SHGetSpecialFolderPathW(nullptr, menu, CSIDL_STARTMENU, FALSE)) {
             EXPECT_TRUE(RemoveTree(std::wstring(menu) + L"\\kavro"));
+        }
     }
 };
 
