@@ -27,6 +27,56 @@ std::vector<std::wstring> SplitCommas(const std::wstring& text) {
     return parts;
 }
 
+// A decimal number in the C locale's notation: [sign] digits [. digits] [e [sign] digits], with
+// digits on at least one side of the point; no hexadecimal, infinity or NaN. Up to 19
+// significant digits are read, rounded once to double and once to float: the C library's
+// float for every value a layout writes, without its arbitrary-precision reader in the program.
+bool ParseDecimal(const wchar_t* s, float& out) {
+    bool negative = false;
+    if (*s == L'+' || *s == L'-') negative = *s++ == L'-';
+    unsigned long long mantissa = 0;
+    int digits = 0, scale = 0;
+    bool any = false;
+    for (; *s >= L'0' && *s <= L'9'; ++s, any = true) {
+        if (digits < 19) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*s - L'0');
+            if (mantissa) ++digits;
+        } else {
+            ++scale;
+        }
+    }
+    if (*s == L'.') {
+        for (++s; *s >= L'0' && *s <= L'9'; ++s, any = true) {
+            if (digits < 19) {
+                mantissa = mantissa * 10 + static_cast<unsigned>(*s - L'0');
+                if (mantissa) ++digits;
+                --scale;
+            }
+        }
+    }
+    if (!any) return false;
+    if (*s == L'e' || *s == L'E') {
+        ++s;
+        bool negativeExponent = false;
+        if (*s == L'+' || *s == L'-') negativeExponent = *s++ == L'-';
+        if (*s < L'0' || *s > L'9') return false;
+        int exponent = 0;
+        for (; *s >= L'0' && *s <= L'9'; ++s) {
+            if (exponent < 10000) exponent = exponent * 10 + (*s - L'0');
+        }
+        scale += negativeExponent ? -exponent : exponent;
+    }
+    if (*s != L'\0') return false;
+    // Powers of ten up to 1e22 are exact in double, so one multiplication or division rounds
+    // once; beyond them the value is far outside what a float holds anyway.
+    double value = static_cast<double>(mantissa);
+    double power = 1.0;
+    for (int i = scale < 0 ? -scale : scale; i > 0 && power < 1e300; --i) power *= 10.0;
+    value = scale < 0 ? value / power : value * power;
+    out = static_cast<float>(negative ? -value : value);
+    return true;
+}
+
 bool ParseLongs(const std::wstring& text, long* out, size_t count) {
     std::vector<std::wstring> parts = SplitCommas(text);
     if (parts.size() != count) return false;
@@ -45,7 +95,7 @@ bool ParseIntValue(const std::wstring& text, long long& value) {
     if (t.empty()) return false;
     wchar_t* end = nullptr;
     errno = 0;
-    long long v = std::wcstoll(t.c_str(), &end, 10);
+    long long v = _wcstoi64(t.c_str(), &end, 10);
     if (errno != 0 || end == t.c_str() || *end != L'\0') return false;
     value = v;
     return true;
@@ -70,10 +120,7 @@ bool ParseFractions(const std::wstring& text, float out[4]) {
     if (parts.size() != 4) return false;
     float v[4];
     for (size_t i = 0; i < 4; ++i) {
-        if (parts[i].empty()) return false;
-        wchar_t* end = nullptr;
-        v[i] = std::wcstof(parts[i].c_str(), &end);
-        if (*end != L'\0' || v[i] != v[i]) return false;
+        if (!ParseDecimal(parts[i].c_str(), v[i])) return false;
     }
     for (size_t i = 0; i < 4; ++i) out[i] = v[i];
     return true;

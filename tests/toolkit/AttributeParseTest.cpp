@@ -1,6 +1,9 @@
 #include "AttributeParse.h"
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <cwchar>
+
 namespace {
 
 struct ColorCase {
@@ -67,6 +70,30 @@ TEST(AttributeParse, FractionsAreFourDecimals) {
     EXPECT_FALSE(ParseFractions(L"0,0,0.5", f));
     EXPECT_FALSE(ParseFractions(L"0,0,abc,1", f));
     EXPECT_FALSE(ParseFractions(L"0,,0.5,1", f));
+}
+
+// The program reads fractions without the C library's float reader; each notation a layout
+// may write must still give that reader's float, bit for bit.
+TEST(AttributeParse, FractionsReadAsTheCLibraryReadsThem) {
+    const wchar_t* const numbers[] = {
+        L"0",        L"1",          L"-1",         L"+0.5",      L"0.1",        L"0.2",
+        L"0.3",      L"0.7",        L".5",         L"5.",        L"0.333333",   L"0.6666667",
+        L"1e-1",     L"2.5E+2",     L"-0.0",       L"123456789", L"3.14159265", L"0.000001",
+        L"1e-7",     L"16777217",   L"0.1000000001", L"99999999999999999999999", L"1e38",
+        L"0.00000000000000000000000000000000000001", L"0012.50",  L"4.2e0"};
+    for (const wchar_t* number : numbers) {
+        std::wstring text = std::wstring(L"0,0,0,") + number;
+        float f[4] = {};
+        ASSERT_TRUE(ParseFractions(text, f)) << text;
+        const float expected = std::wcstof(number, nullptr);
+        EXPECT_EQ(0, std::memcmp(&f[3], &expected, sizeof expected))
+            << text << ": " << f[3] << " instead of " << expected;
+    }
+    float f[4] = {};
+    for (const wchar_t* text : {L"0,0,0,.", L"0,0,0,-", L"0,0,0,1e", L"0,0,0,1e+", L"0,0,0,nan",
+                                L"0,0,0,0x10", L"0,0,0,1.2.3", L"0,0,0,1 2"}) {
+        EXPECT_FALSE(ParseFractions(text, f)) << text;
+    }
 }
 
 TEST(AttributeParse, ImageAttributeIsAPathOrKeyedParts) {
