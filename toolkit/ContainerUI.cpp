@@ -99,7 +99,7 @@ void CContainerUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent) {
     for (auto& item : m_items) item->SetManager(pManager, this);
 }
 
-void CContainerUI::ForEach(const std::function<void(CControlUI*)>& fn) {
+void CContainerUI::ForEach(FunctionRef<void(CControlUI*)> fn) {
     fn(this);
     for (auto& item : m_items) item->ForEach(fn);
 }

@@ -26,7 +26,7 @@ public:
     bool ShowsChild(const CControlUI* child) const override;
     void SetPos(const RECT& rc) override;
     void SetManager(CPaintManagerUI* pManager, CControlUI* pParent) override;
-    void ForEach(const std::function<void(CControlUI*)>& fn) override;
+    void ForEach(FunctionRef<void(CControlUI*)> fn) override;
     CControlUI* FindControlByName(const std::wstring& name) override;
     CControlUI* FindControlAt(POINT pt) override;
     void DoPaint(HDC hDC, const RECT& rcPaint) override;

@@ -170,7 +170,7 @@ void CControlUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent) {
     m_pParent = pParent;
 }
 
-void CControlUI::ForEach(const std::function<void(CControlUI*)>& fn) { fn(this); }
+void CControlUI::ForEach(FunctionRef<void(CControlUI*)> fn) { fn(this); }
 
 CControlUI* CControlUI::FindControlByName(const std::wstring& name) {
     return (!name.empty() && m_sName == name) ? this : nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 #include <windows.h>
-#include <functional>
+#include "FunctionRef.h"
 #include <string>
 
 class CPaintManagerUI;
@@ -129,7 +129,7 @@ public:
     CControlUI* GetParent() const { return m_pParent; }
     virtual void SetManager(CPaintManagerUI* pManager, CControlUI* pParent);
     // Visits this control and its subtree, parents before children.
-    virtual void ForEach(const std::function<void(CControlUI*)>& fn);
+    virtual void ForEach(FunctionRef<void(CControlUI*)> fn);
     virtual CControlUI* FindControlByName(const std::wstring& name);
     // Topmost visible control under the point that takes hits (mouse enabled), or null.
     virtual CControlUI* FindControlAt(POINT pt);

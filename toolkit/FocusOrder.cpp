@@ -1,10 +1,21 @@
 #include "FocusOrder.h"
-#include <algorithm>
 
 namespace {
+// A stable insertion sort: a page holds a handful of controls, and the library's stable sort
+// would add its buffered merging to the program for them.
+template <typename Less>
+void StableSort(size_t* first, size_t* last, Less less) {
+    for (size_t* i = first; i != last; ++i) {
+        const size_t value = *i;
+        size_t* j = i;
+        for (; j != first && less(value, *(j - 1)); --j) *j = *(j - 1);
+        *j = value;
+    }
+}
+
 void AppendInReadingOrder(const std::vector<TFocusCandidate>& all, std::vector<size_t> group,
                           std::vector<size_t>& out) {
-    std::stable_sort(group.begin(), group.end(), [&all](size_t a, size_t b) {
+    StableSort(group.data(), group.data() + group.size(), [&all](size_t a, size_t b) {
         if (all[a].rc.top != all[b].rc.top) return all[a].rc.top < all[b].rc.top;
         return all[a].rc.left < all[b].rc.left;
     });
@@ -14,9 +25,8 @@ void AppendInReadingOrder(const std::vector<TFocusCandidate>& all, std::vector<s
         const LONG rowMiddle = first.top + (first.bottom - first.top) / 2;
         size_t rowEnd = rowStart + 1;
         while (rowEnd < group.size() && all[group[rowEnd]].rc.top < rowMiddle) ++rowEnd;
-        std::stable_sort(group.begin() + static_cast<std::ptrdiff_t>(rowStart),
-                         group.begin() + static_cast<std::ptrdiff_t>(rowEnd),
-                         [&all](size_t a, size_t b) { return all[a].rc.left < all[b].rc.left; });
+        StableSort(group.data() + rowStart, group.data() + rowEnd,
+                   [&all](size_t a, size_t b) { return all[a].rc.left < all[b].rc.left; });
         out.insert(out.end(), group.begin() + static_cast<std::ptrdiff_t>(rowStart),
                    group.begin() + static_cast<std::ptrdiff_t>(rowEnd));
         rowStart = rowEnd;

@@ -66,7 +66,7 @@ bool UnfilterRow(uint8_t* line, const uint8_t* prev, size_t stride, size_t bpp) 
 
 }  // namespace
 
-bool DecodePlainPng(const unsigned char* data, size_t size, const PngTarget& target) {
+bool DecodePlainPng(const unsigned char* data, size_t size, PngTarget target) {
     uint32_t width = 0, height = 0;
     if (!data || size < 8 + 25 || std::memcmp(data, kSignature, 8) != 0) return false;
     size_t pos = 8;

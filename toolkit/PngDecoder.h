@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include "FunctionRef.h"
 #include <vector>
 
 // Decodes the plain forms of PNG in memory with zlib, without the system's imaging component:
@@ -16,5 +16,5 @@ bool DecodePlainPng(const unsigned char* data, size_t size, std::vector<uint8_t>
 // The same into memory that `target` gives for the image's size (width * height * 4 bytes, or
 // null to give up), once the file has shown to be of a plain form. On a false result after
 // that the memory holds a partial image.
-typedef std::function<uint8_t*(uint32_t width, uint32_t height)> PngTarget;
-bool DecodePlainPng(const unsigned char* data, size_t size, const PngTarget& target);
+typedef FunctionRef<uint8_t*(uint32_t width, uint32_t height)> PngTarget;
+bool DecodePlainPng(const unsigned char* data, size_t size, PngTarget target);
