@@ -129,6 +129,8 @@ bench_installer() {
     _bench_fig "install_${_n}_unpacked_bytes" "$_f" unpacked_bytes
     _bench_fig "install_${_n}_ms" "$_f" install_ms
     _bench_fig "install_${_n}_payload_copy_ms" "$_f" payload_copy_ms
+    _bench_fig "install_${_n}_payload_commit_ms" "$_f" payload_commit_ms
+    _bench_fig "install_${_n}_payload_memcpy_ms" "$_f" payload_memcpy_ms
     _bench_fig "install_${_n}_unzip_ms" "$_f" unzip_ms
     _bench_fig "install_${_n}_unzip_share" "$_f" unzip_share
     _bench_fig "install_${_n}_inflate_floor_ms" "$_f" inflate_floor_ms
@@ -151,6 +153,14 @@ bench_installer() {
   bench_figure size_payload_zip_bytes "$_p"
   bench_figure size_engine_bytes "$(( _e - _k - _p ))"
   bench_ratio "size_engine_to_archives" "$(( _e - _k - _p ))" "$(( _k + _p ))"
+  # The sections of the program as linked (.rsrc holds both archives besides the icon, the
+  # version block and the manifest).
+  _sections="$(i686-w64-mingw32-objdump -h "$_exe32" | awk '$1 ~ /^[0-9]+$/ { print $2, $3 }')"
+  [ -n "$_sections" ] || bench_fail "no sections read from $_exe32"
+  echo "$_sections" | while read -r _name _hex; do
+    _name="$(echo "$_name" | tr -d '.' | sed 's/eh_fram$/eh_frame/')"
+    bench_figure "size_section_${_name}_bytes" "$(printf '%d' "0x$_hex")"
+  done || exit 1
   bench_figure size_setup_exe_i686_minimal_payload_bytes "$_em"
   bench_figure size_minimal_payload_zip_bytes "$_m"
   bench_figure size_engine_minimal_payload_bytes "$(( _em - _k - _m ))"

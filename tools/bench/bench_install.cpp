@@ -4,7 +4,10 @@
 // Each of RUNS rounds, in a fresh FOLDER\run:
 //   install_ms       InstallThreadProc on a new thread, from its start to WM_INSTALL_DONE
 //                    (payload copy, extraction, settings file, both shortcuts, uninstall entry);
-//   payload_copy_ms  copying the resource's bytes into fresh pages, as the worker does;
+//   payload_copy_ms  copying the resource's bytes into fresh pages, as the worker does, and
+//                    where that time goes: payload_commit_ms (reserving the pages and the
+//                    first write to each, what the system charges for fresh memory) and
+//                    payload_memcpy_ms (the same copy into pages already written once);
 //   unzip_ms         CUnzipPackage::UnzipFromMemory of the same payload copy alone;
 //   write_floor_ms   creating the same folders and files and writing the already inflated
 //                    bytes through a 16 KB buffer: what the file system costs by itself;
@@ -249,7 +252,9 @@ int wmain(int argc, wchar_t** argv) {
     g_pMainWnd = &host;
     ::CoInitialize(nullptr);
 
-    std::vector<double> copyMs, install, unzip, write, inflateOnly, inflateCrc;
+    std::vector<double> copyMs, commitMs, memcpyMs, install, unzip, write, inflateOnly, inflateCrc;
+    SYSTEM_INFO system = {};
+    ::GetSystemInfo(&system);
     for (int i = 0; i < runs; ++i) {
         RemoveTree(host.folder);
         const double ms = TimeInstall(host);
@@ -263,9 +268,30 @@ int wmain(int argc, wchar_t** argv) {
         const std::wstring unzipFolder = folder + L"\\unzip";
         RemoveTree(unzipFolder);
         void* pages = ::VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        if (!pages) {
+            std::fprintf(stderr, "bench-install: cannot allocate %lu bytes\n", size);
+            return 1;
+        }
         double t0 = bench::NowMs();
         std::memcpy(pages, payload, size);
         copyMs.push_back(bench::NowMs() - t0);
+
+        t0 = bench::NowMs();
+        auto* fresh = static_cast<unsigned char*>(::VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        if (!fresh) {
+            std::fprintf(stderr, "bench-install: cannot allocate %lu bytes\n", size);
+            return 1;
+        }
+        for (DWORD at = 0; at < size; at += system.dwPageSize) fresh[at] = 1;
+        commitMs.push_back(bench::NowMs() - t0);
+        t0 = bench::NowMs();
+        std::memcpy(fresh, payload, size);
+        memcpyMs.push_back(bench::NowMs() - t0);
+        if (std::memcmp(fresh, payload, size) != 0) {
+            std::fprintf(stderr, "bench-install: the copy differs from the resource\n");
+            return 1;
+        }
+        ::VirtualFree(fresh, 0, MEM_RELEASE);
         t0 = bench::NowMs();
         long error = 0;
         CUnzipPackage unzipper;
@@ -316,6 +342,8 @@ int wmain(int argc, wchar_t** argv) {
     const double writeMs = bench::Median(write);
     bench::Figure("install_ms", installMs);
     bench::Figure("payload_copy_ms", bench::Median(copyMs));
+    bench::Figure("payload_commit_ms", bench::Median(commitMs), 3);
+    bench::Figure("payload_memcpy_ms", bench::Median(memcpyMs), 3);
     bench::Figure("unzip_ms", unzipMs);
     bench::Figure("write_floor_ms", writeMs);
     bench::Figure("inflate_floor_ms", inflateMs);
