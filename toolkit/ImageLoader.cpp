@@ -1,4 +1,5 @@
 #include "ImageLoader.h"
+#include "PaintBuffer.h"
 #include "support/Handles.h"
 #include "PngDecoder.h"
 #include "SystemLibrary.h"
@@ -30,16 +31,9 @@ bool CreateFactory(CComPtr<IWICImagingFactory>& factory) {
 // A top-down 32-bit DIB section of the size, its pixels in `bits`.
 std::unique_ptr<TImageInfo> MakeDibImage(int width, int height, BYTE*& bits) {
     if (width <= 0 || height <= 0) return nullptr;
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = width;
-    bmi.bmiHeader.biHeight = -height;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
     void* pixels = nullptr;
     auto image = std::make_unique<TImageInfo>();
-    image->bitmap.Reset(::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &pixels, nullptr, 0));
+    image->bitmap.Reset(CreateTopDownDib(nullptr, width, height, &pixels));
     if (!image->bitmap || !pixels) return nullptr;
     bits = static_cast<BYTE*>(pixels);
     image->width = width;

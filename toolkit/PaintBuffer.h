@@ -2,6 +2,10 @@
 #include <windows.h>
 #include "GdiObject.h"
 
+// A top-down 32-bit DIB section of cx by cy for `dc` (null: the screen), its pixels in `bits`;
+// null when it cannot be made.
+HBITMAP CreateTopDownDib(HDC dc, int cx, int cy, void** bits);
+
 // The off-screen 32-bit surface a window is painted into before it is copied to the screen.
 class CPaintBuffer {
 public:
