@@ -227,7 +227,8 @@ TEST_F(ThreadManagerTest, RoutineReturningDuringTerminateAllThreadsClosesItsHand
         ASSERT_TRUE(thread);
 
         SetEvent(s.go.Get());
-        for (volatile int spin = 0; spin < (round % 50) * 200; spin = spin + 1) {
+        for (volatile int spin = 0; spin < (round % 50) * 200;) {
+            spin = spin + 1;
         }
         manager.TerminateAllThreads();
         ASSERT_EQ(WaitForSingleObject(thread.Get(), 30000), WAIT_OBJECT_0);
