@@ -577,6 +577,19 @@ int RunGrab(int x, int y, int width, int height, const std::wstring& file) {
     return std::fclose(f) == 0 ? 0 : 1;
 }
 
+// The entries of a folder, "." and ".." left out.
+size_t CountEntries(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    size_t count = 0;
+    do {
+        if (std::wcscmp(data.cFileName, L".") != 0 && std::wcscmp(data.cFileName, L"..") != 0) ++count;
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    return count;
+}
+
 int RunInstall(const std::wstring& folder, const std::wstring& exe) {
     EndLeftovers(BaseName(exe));
     Started s;
@@ -646,7 +659,9 @@ int RunInstall(const std::wstring& folder, const std::wstring& exe) {
                      failed ? "failed (a message box showed)" : "did not finish in time");
         return 1;
     }
-    if (!FileExists(folder + L"\\" + kProductExeName) || !FileExists(folder + L"\\" + kSettingsFileName)) {
+    // The generated payloads of the scale runs hold no product program: what proves the install
+    // is the settings file and at least one unpacked entry beside it.
+    if (!FileExists(folder + L"\\" + kSettingsFileName) || CountEntries(folder) < 2) {
         std::fprintf(stderr, "bench-launch: the finished page showed but nothing was installed\n");
         return 1;
     }
