@@ -59,17 +59,15 @@ bool CreateShortcut(const std::wstring& target, const std::wstring& linkPath) {
     ::CoInitialize(nullptr);
 
     CComPtr<IShellLinkW> link;
-    // __uuidof rather than the CLSID_/IID_ constants: those come from a library that brings
-    // every identifier of the platform along (40 KB in the program).
-    if (FAILED(::CoCreateInstance(__uuidof(ShellLink), nullptr, CLSCTX_INPROC_SERVER,
-                                  __uuidof(IShellLinkW), link.PutVoid())) ||
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                  link.PutVoid())) ||
         !link) {
         return false;
     }
     link->SetPath(target.c_str());
 
     CComPtr<IPersistFile> file;
-    if (FAILED(link.QueryInterface(__uuidof(IPersistFile), file)) || !file) return false;
+    if (FAILED(link.QueryInterface(IID_IPersistFile, file)) || !file) return false;
     file->Save(linkPath.c_str(), TRUE);
     return true;
 }
