@@ -626,11 +626,22 @@ TEST_F(MainWindowTest, SystemCommandsAndFrameMessages) {
         ::ShowWindow(hWnd, SW_RESTORE);
         EXPECT_TRUE(::IsWindowVisible(hWnd));
         // Other commands get the default handling.
+        RECT placed = {};
+        ::GetWindowRect(hWnd, &placed);
         ::SendMessageW(hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
         EXPECT_TRUE(::IsIconic(hWnd));
         ::SendMessageW(hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
         EXPECT_FALSE(::IsIconic(hWnd));
-        // The minimise button.
+        // The minimise button, clicked once the restored window is back in its place and in the
+        // foreground again: under load a press made before the restore's activation arrived was
+        // lost (the click is aimed in screen coordinates, and the press holds the capture).
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                RECT now = {};
+                return ::GetWindowRect(hWnd, &now) && ::EqualRect(&now, &placed) && ::IsWindowVisible(hWnd) &&
+                       ::GetForegroundWindow() == hWnd;
+            },
+            5000));
         ASSERT_TRUE(ClickControl(hWnd, L"min_btn"));
         EXPECT_TRUE(WaitUntil([&] { return ::IsIconic(hWnd) != FALSE; }, 3000));
         ::ShowWindow(hWnd, SW_RESTORE);
