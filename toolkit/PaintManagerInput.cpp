@@ -163,7 +163,11 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         return true;
     }
     if (uMsg == WindowInitMessage() && uMsg != 0) {
-        OnWindowInit();
+        if (wParam == kStartTooltips) {
+            if (m_tooltip) m_tooltip->Start();
+        } else {
+            OnWindowInit();
+        }
         return true;
     }
     const POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};

@@ -307,6 +307,9 @@ void CPaintManagerUI::OnPaint() {
         PaintTo(screen, ps.rcPaint);
     }
     ::EndPaint(hWnd, &ps);
+    // The tooltip control is made once the first picture is out (TooltipHost.h).
+    if (!m_bTooltipsPosted && m_tooltip && !m_tooltip->GetWindow())
+        m_bTooltipsPosted = ::PostMessageW(hWnd, WindowInitMessage(), kStartTooltips, 0) != FALSE;
 }
 
 UINT CPaintManagerUI::WindowInitMessage() {

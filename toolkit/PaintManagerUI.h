@@ -144,7 +144,9 @@ public:
 private:
     // Every initialised manager of the thread, for the modal loop's pre-translation.
     static std::vector<CPaintManagerUI*>& Instances();
+    // Posted with wParam 0 to send "windowinit", with kStartTooltips after the first picture.
     static UINT WindowInitMessage();
+    static const WPARAM kStartTooltips = 1;
     void DoLayout();
     void OnDpiChanged(UINT dpi, const RECT* suggested);
     void OnPaint();
@@ -188,6 +190,7 @@ private:
     bool m_bFirstLayout = false;
     bool m_bInitSent = false;
     bool m_bInitPosted = false;
+    bool m_bTooltipsPosted = false;
     SIZE m_szInit = {0, 0};
     RECT m_rcCaption = {0, 0, 0, 0};
     SIZE m_szRoundCorner = {0, 0};

@@ -2,6 +2,8 @@
 #include "SystemLibrary.h"
 #include <commctrl.h>
 
+#include <algorithm>
+
 namespace {
 
 const UINT_PTR kHotToolId = 1;
@@ -29,12 +31,16 @@ TOOLINFOW MakeTool(HWND owner, UINT flags, UINT_PTR id, const wchar_t* text) {
 
 }  // namespace
 
-CTooltipHost::CTooltipHost(HWND owner) : m_owner(owner) {
+void CTooltipHost::Start() {
+    if (m_started) return;
+    m_started = true;
     if (!InitTooltipClass()) return;
     m_hWnd = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, nullptr, nullptr);
-    if (m_hWnd) ::SendMessageW(m_hWnd, TTM_SETMAXTIPWIDTH, 0, 400);
+                               CW_USEDEFAULT, CW_USEDEFAULT, m_owner, nullptr, nullptr, nullptr);
+    if (!m_hWnd) return;
+    ::SendMessageW(m_hWnd, TTM_SETMAXTIPWIDTH, 0, 400);
+    for (const auto& tip : m_childTips) AddChildTool(tip.first, tip.second);
 }
 
 CTooltipHost::~CTooltipHost() {
@@ -42,6 +48,7 @@ CTooltipHost::~CTooltipHost() {
 }
 
 void CTooltipHost::SetHotTip(const RECT& rc, const std::wstring& text) {
+    if (!text.empty()) Start();
     if (!m_hWnd) return;
     if (text.empty()) {
         if (m_hotAdded) {
@@ -63,16 +70,25 @@ void CTooltipHost::SetHotTip(const RECT& rc, const std::wstring& text) {
 }
 
 void CTooltipHost::SetChildTip(HWND child, const std::wstring& text) {
-    if (!m_hWnd || !child) return;
+    if (!child) return;
     RemoveChildTip(child);
     if (text.empty()) return;
-    TOOLINFOW ti =
-        MakeTool(m_owner, TTF_IDISHWND | TTF_SUBCLASS, reinterpret_cast<UINT_PTR>(child), text.c_str());
-    ::SendMessageW(m_hWnd, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    m_childTips.emplace_back(child, text);
+    if (m_hWnd) AddChildTool(child, text);
 }
 
 void CTooltipHost::RemoveChildTip(HWND child) {
-    if (!m_hWnd || !child) return;
+    if (!child) return;
+    m_childTips.erase(std::remove_if(m_childTips.begin(), m_childTips.end(),
+                                     [child](const auto& tip) { return tip.first == child; }),
+                      m_childTips.end());
+    if (!m_hWnd) return;
     TOOLINFOW ti = MakeTool(m_owner, TTF_IDISHWND, reinterpret_cast<UINT_PTR>(child), nullptr);
     ::SendMessageW(m_hWnd, TTM_DELTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+void CTooltipHost::AddChildTool(HWND child, const std::wstring& text) {
+    TOOLINFOW ti =
+        MakeTool(m_owner, TTF_IDISHWND | TTF_SUBCLASS, reinterpret_cast<UINT_PTR>(child), text.c_str());
+    ::SendMessageW(m_hWnd, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
 }

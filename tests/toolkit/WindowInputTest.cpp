@@ -1,7 +1,10 @@
 #include "GuiTestEnvironment.h"
 #include "MessagePump.h"
 #include "TestWindow.h"
+#include <commctrl.h>
+
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -251,6 +254,66 @@ TEST_F(WindowInput, EditIsANativeFieldThatReportsEveryChange) {
     PumpFor(100);
     EXPECT_EQ(wnd->m_returnKeys, 1);
     EXPECT_EQ(edit->GetText(), L"D:\\Games\\kavroxy");
+}
+
+HWND TooltipOf(HWND owner) {
+    struct Search {
+        HWND owner, found;
+    } search = {owner, nullptr};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND h, LPARAM lp) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lp);
+            wchar_t cls[64] = {};
+            ::GetClassNameW(h, cls, 64);
+            if (_wcsicmp(cls, TOOLTIPS_CLASSW) != 0 || ::GetWindow(h, GW_OWNER) != s->owner) return TRUE;
+            s->found = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The text of the tooltip control's tool for a child window; "<none>" when it has none.
+std::wstring ChildTipText(HWND tooltip, HWND child) {
+    const int count = static_cast<int>(::SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[1024] = {};
+        TOOLINFOW ti = {};
+        ti.cbSize = TTTOOLINFOW_V2_SIZE;
+        ti.lpszText = text;
+        if (!::SendMessageW(tooltip, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&ti))) continue;
+        if ((ti.uFlags & TTF_IDISHWND) && ti.uId == reinterpret_cast<UINT_PTR>(child)) return text;
+    }
+    return L"<none>";
+}
+
+// The tooltip control is made after the first picture, which does not need it; a field's tip
+// set before that is there once it is made, and later changes reach it.
+TEST(WindowTooltips, MadeAfterTheFirstPictureWithTheTipsSetBefore) {
+    ::CoInitialize(nullptr);
+    ASSERT_TRUE(UseTestSkin());
+    CTestWindow wnd(L"sample.xml", L"ToolkitTooltipTestWindow");
+    HWND atInit = reinterpret_cast<HWND>(-1);
+    wnd.m_onNotify = [&](TNotifyUI& msg) {
+        if (msg.sType != L"windowinit") return;
+        atInit = TooltipOf(wnd.GetHWND());
+        wnd.m_pm.FindControl(L"path_edit")->SetToolTip(L"D:\\kavro");
+    };
+    ASSERT_TRUE(wnd.CreateAndWait());
+    EXPECT_EQ(atInit, nullptr) << "the tooltip control was made before the first picture";
+    ASSERT_TRUE(PumpUntil([&] { return TooltipOf(wnd.GetHWND()) != nullptr; }, 3000));
+    const HWND tooltip = TooltipOf(wnd.GetHWND());
+    auto* edit = wnd.m_pm.FindControlAs<CEditUI>(L"path_edit");
+    ASSERT_TRUE(edit && edit->GetNativeWindow());
+    EXPECT_EQ(ChildTipText(tooltip, edit->GetNativeWindow()), L"D:\\kavro");
+    edit->SetToolTip(L"E:\\games");
+    EXPECT_EQ(ChildTipText(tooltip, edit->GetNativeWindow()), L"E:\\games");
+    edit->SetToolTip(L"");
+    EXPECT_EQ(ChildTipText(tooltip, edit->GetNativeWindow()), L"<none>");
+    ::DestroyWindow(wnd.GetHWND());
+    PumpFor(50);
+    ::CoUninitialize();
 }
 
 TEST_F(WindowInput, EditOnAHiddenPageHidesItsNativeField) {
