@@ -9,15 +9,19 @@
 #include "ui/WindowTexts.h"
 
 bool RunMainWindow(HINSTANCE hInstance, CComInitialization& com, CTeardownWatchdog& watchdog) {
-    // A skin whose windows cannot be built would leave a process that shows nothing, never
-    // ends and keeps every later start handing over to it; a box that cannot be built would
-    // leave a question unasked. Either way the installer cannot be used: it ends here.
-    if (!CanBuildInstallerLayouts()) {
+    // A box that cannot be built would leave a question unasked: the installer cannot be used
+    // and ends here, before any window. A main layout that cannot be built makes the window's
+    // creation fail before it is shown (the window checks it while it is created, so the
+    // layout is built once), and the run ends the same way.
+    if (!CanBuildMessageBoxLayouts()) {
         com.Uninitialize();
         return false;
     }
     std::unique_ptr<CMainWnd> window(new CMainWnd(hInstance));
-    window->Create(nullptr, kWindowTitle, WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
+    if (!window->Create(nullptr, kWindowTitle, WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0)) {
+        com.Uninitialize();
+        return false;
+    }
     window->CenterWindow();
     window->ShowModal();
 

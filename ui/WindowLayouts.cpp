@@ -41,8 +41,7 @@ bool HasMessageBoxControls(const CPaintManagerUI& pm) {
     return HasSize(pm) && HasAll(pm, {L"content", L"ok", L"cancel"});
 }
 
-bool CanBuildInstallerLayouts() {
-    return CanBuild(kMainLayout, &HasMainWindowControls) &&
-           CanBuild(kErrorBoxLayout, &HasMessageBoxControls) &&
+bool CanBuildMessageBoxLayouts() {
+    return CanBuild(kErrorBoxLayout, &HasMessageBoxControls) &&
            CanBuild(kSuccessBoxLayout, &HasMessageBoxControls);
 }

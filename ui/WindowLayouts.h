@@ -13,6 +13,7 @@ extern const wchar_t kSuccessBoxLayout[];
 bool HasMainWindowControls(const CPaintManagerUI& pm);
 bool HasMessageBoxControls(const CPaintManagerUI& pm);
 
-// Builds every layout of the installer once, without a window; false when one cannot be
-// built (missing, not well-formed, no known control at its root) or lacks what its window needs.
-bool CanBuildInstallerLayouts();
+// Builds the message boxes' layouts once, without a window; false when one cannot be built
+// (missing, not well-formed, no known control at its root) or lacks what a box needs. The
+// main window checks its own layout while it is created (HasMainWindowControls).
+bool CanBuildMessageBoxLayouts();
