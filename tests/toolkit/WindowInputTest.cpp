@@ -256,21 +256,23 @@ TEST_F(WindowInput, EditIsANativeFieldThatReportsEveryChange) {
     EXPECT_EQ(edit->GetText(), L"D:\\Games\\kavroxy");
 }
 
+struct TooltipSearch {
+    HWND owner, found;
+};
+
+BOOL CALLBACK FindTooltip(HWND h, LPARAM lp) {
+    auto* s = reinterpret_cast<TooltipSearch*>(lp);
+    wchar_t cls[64] = {};
+    ::GetClassNameW(h, cls, 64);
+    if (_wcsicmp(cls, TOOLTIPS_CLASSW) != 0 || ::GetWindow(h, GW_OWNER) != s->owner) return TRUE;
+    s->found = h;
+    return FALSE;
+}
+
+// The tooltip control that the toolkit made for `owner`, or null.
 HWND TooltipOf(HWND owner) {
-    struct Search {
-        HWND owner, found;
-    } search = {owner, nullptr};
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND h, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lp);
-            wchar_t cls[64] = {};
-            ::GetClassNameW(h, cls, 64);
-            if (_wcsicmp(cls, TOOLTIPS_CLASSW) != 0 || ::GetWindow(h, GW_OWNER) != s->owner) return TRUE;
-            s->found = h;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TooltipSearch search = {owner, nullptr};
+    ::EnumThreadWindows(::GetCurrentThreadId(), &FindTooltip, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
