@@ -14,7 +14,6 @@
 #include "support/Handles.h"
 #include "support/LogFile.h"
 #include "support/ModuleDirectory.h"
-#include "toolkit/SystemLibrary.h"
 #include "toolkit/Toolkit.h"
 
 int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*lpCmdLine*/,
@@ -46,11 +45,6 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*l
         }
     }
 
-    // Alongside the rest of the start-up, much of which waits on the system (the window's
-    // creation): the first window's libraries cost as much as its first paint. Not earlier:
-    // COM's start has brought up this thread's windowing (display driver and all) by now, and
-    // the libraries' own start-up must not meet that half done (it can deadlock).
-    StartLoadingToolkitLibraries();
     CTeardownWatchdog watchdog;
     const bool abandoned = RunMainWindow(hInstance, com, watchdog);
     guard.Close();

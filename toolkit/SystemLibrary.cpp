@@ -27,16 +27,3 @@ HMODULE LoadSystemLibrary(const wchar_t* name) {
     const std::wstring path = std::wstring(folder, length) + L"\\" + name;
     return g_loader(path.c_str(), nullptr, 0);
 }
-
-namespace {
-DWORD WINAPI LoadToolkitLibraries(void*) {
-    // The layout reader first: it is the first of them that the start-up itself asks for.
-    for (const wchar_t* name : {L"xmllite.dll", L"comctl32.dll", L"msimg32.dll"}) LoadSystemLibrary(name);
-    return 0;
-}
-}  // namespace
-
-void StartLoadingToolkitLibraries() {
-    if (HANDLE thread = ::CreateThread(nullptr, 0, &LoadToolkitLibraries, nullptr, 0, nullptr))
-        ::CloseHandle(thread);
-}
