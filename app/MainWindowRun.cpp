@@ -13,12 +13,9 @@ bool RunMainWindow(HINSTANCE hInstance, CComInitialization& com, CTeardownWatchd
     // and ends here, before any window. A main layout that cannot be built makes the window's
     // creation fail before it is shown (the window checks it while it is created, so the
     // layout is built once), and the run ends the same way.
-    if (!CanBuildMessageBoxLayouts()) {
-        com.Uninitialize();
-        return false;
-    }
     std::unique_ptr<CMainWnd> window(new CMainWnd(hInstance));
-    if (!window->Create(nullptr, kWindowTitle, WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0)) {
+    if (!CanBuildMessageBoxLayouts() ||
+        !window->Create(nullptr, kWindowTitle, WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0)) {
         com.Uninitialize();
         return false;
     }

@@ -292,9 +292,9 @@ std::wstring ChildTipText(HWND tooltip, HWND child) {
 
 // The tooltip control is made after the first picture, which does not need it; a field's tip
 // set before that is there once it is made, and later changes reach it.
-TEST(WindowTooltips, MadeAfterTheFirstPictureWithTheTipsSetBefore) {
-    ::CoInitialize(nullptr);
-    ASSERT_TRUE(UseTestSkin());
+class WindowTooltips : public GuiTest {};
+
+TEST_F(WindowTooltips, MadeAfterTheFirstPictureWithTheTipsSetBefore) {
     CTestWindow wnd(L"sample.xml", L"ToolkitTooltipTestWindow");
     HWND atInit = reinterpret_cast<HWND>(-1);
     wnd.m_onNotify = [&](TNotifyUI& msg) {
@@ -315,7 +315,6 @@ TEST(WindowTooltips, MadeAfterTheFirstPictureWithTheTipsSetBefore) {
     EXPECT_EQ(ChildTipText(tooltip, edit->GetNativeWindow()), L"<none>");
     ::DestroyWindow(wnd.GetHWND());
     PumpFor(50);
-    ::CoUninitialize();
 }
 
 TEST_F(WindowInput, EditOnAHiddenPageHidesItsNativeField) {
