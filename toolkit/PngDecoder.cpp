@@ -16,8 +16,63 @@ uint32_t Be32(const unsigned char* p) {
 
 bool IsChunk(const unsigned char* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
 
-// The premultiplication of the imaging component's 32bppPBGRA conversion, rounded to nearest.
-uint8_t Premultiply(uint8_t c, uint8_t a) { return static_cast<uint8_t>((c * a + 127) / 255); }
+// The premultiplication of the imaging component's 32bppPBGRA conversion, rounded to nearest:
+// (c * a + 127) / 255, with the division done by shifts (exact for every c and a).
+inline uint8_t Premultiply(unsigned c, unsigned a) {
+    const unsigned t = c * a + 127;
+    return static_cast<uint8_t>((t + 1 + (t >> 8)) >> 8);
+}
+
+inline void PutPixel(uint8_t* out, unsigned r, unsigned g, unsigned b, unsigned a) {
+    if (a != 0xFF) {
+        r = Premultiply(r, a);
+        g = Premultiply(g, a);
+        b = Premultiply(b, a);
+    }
+    out[0] = static_cast<uint8_t>(b);
+    out[1] = static_cast<uint8_t>(g);
+    out[2] = static_cast<uint8_t>(r);
+    out[3] = static_cast<uint8_t>(a);
+}
+
+// One unfiltered row `s` to premultiplied BGRA at `out`. A loop of its own for each form keeps
+// the form's test out of the pixels' loop: the first picture waits on this. False for a palette
+// index past the palette's end.
+bool ConvertRow(const uint8_t* s, uint32_t width, uint8_t colour, uint8_t depth, const uint8_t (*palette)[4],
+                size_t paletteSize, uint8_t* out) {
+    switch (colour) {
+    case 0:
+        for (uint32_t x = 0; x < width; ++x, out += 4) PutPixel(out, s[x], s[x], s[x], 0xFF);
+        return true;
+    case 2:
+        for (uint32_t x = 0; x < width; ++x, s += 3, out += 4) PutPixel(out, s[0], s[1], s[2], 0xFF);
+        return true;
+    case 3:
+        for (uint32_t x = 0; x < width; ++x, out += 4) {
+            const size_t bit = size_t(x) * depth;
+            const unsigned index = (s[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+            if (index >= paletteSize) return false;
+            PutPixel(out, palette[index][2], palette[index][1], palette[index][0], palette[index][3]);
+        }
+        return true;
+    case 4:
+        for (uint32_t x = 0; x < width; ++x, s += 2, out += 4) PutPixel(out, s[0], s[0], s[0], s[1]);
+        return true;
+    default:
+        for (uint32_t x = 0; x < width; ++x, s += 4, out += 4) {
+            if (s[3] != 0xFF) {
+                PutPixel(out, s[0], s[1], s[2], s[3]);
+                continue;
+            }
+            // Opaque, most of a skin: red and blue change places, nothing else changes.
+            uint32_t v;
+            std::memcpy(&v, s, 4);
+            v = (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
+            std::memcpy(out, &v, 4);
+        }
+        return true;
+    }
+}
 
 uint8_t Paeth(int a, int b, int c) {
     const int p = a + b - c;
@@ -26,6 +81,21 @@ uint8_t Paeth(int a, int b, int c) {
     const int pc = p > c ? p - c : c - p;
     if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
     return static_cast<uint8_t>(pb <= pc ? b : c);
+}
+
+// cur[i] += prev[i] for each byte, eight bytes at a time: the bytes' sums without their
+// carries out of bit 7, with bit 7 put back from the operands' own.
+void AddRows(uint8_t* cur, const uint8_t* prev, size_t count) {
+    const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, cur + i, 8);
+        std::memcpy(&b, prev + i, 8);
+        const uint64_t sum = ((a & low7) + (b & low7)) ^ ((a ^ b) & ~low7);
+        std::memcpy(cur + i, &sum, 8);
+    }
+    for (; i < count; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
 }
 
 // Reverses the filter of one row in place: `line` is the filter byte and `stride` bytes,
@@ -40,8 +110,7 @@ bool UnfilterRow(uint8_t* line, const uint8_t* prev, size_t stride, size_t bpp) 
         for (size_t i = bpp; i < stride; ++i) cur[i] = uint8_t(cur[i] + cur[i - bpp]);
         break;
     case 2:
-        if (prev)
-            for (size_t i = 0; i < stride; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
+        if (prev) AddRows(cur, prev, stride);
         break;
     case 3:
         for (size_t i = 0; i < stride; ++i) {
@@ -151,6 +220,9 @@ bool DecodePlainPng(const unsigned char* data, size_t size, PngTarget target) {
     const uint8_t* prev = nullptr;
     z_stream zs = {};
     if (inflateInit(&zs) != Z_OK) return false;
+    // The rows are taken as soon as they are complete, so a wrong checksum at the stream's end
+    // never failed an image; the chunks' CRCs guard the data. Not summing it saves a tenth.
+    inflateValidate(&zs, 0);
     zs.next_in = compressed.data();
     zs.avail_in = static_cast<uInt>(compressed.size());
     bool ok = true;
@@ -162,52 +234,8 @@ bool DecodePlainPng(const unsigned char* data, size_t size, PngTarget target) {
             if (rc != Z_OK) break;
         }
         ok = zs.avail_out == 0 && UnfilterRow(line, prev, stride, bpp);
-        const uint8_t* s = line + 1;
-        for (uint32_t x = 0; x < width && ok; ++x, out += 4) {
-            uint8_t b, g, r, a = 0xFF;
-            switch (colour) {
-            case 0:
-                b = g = r = s[x];
-                break;
-            case 2:
-                r = s[x * 3];
-                g = s[x * 3 + 1];
-                b = s[x * 3 + 2];
-                break;
-            case 3: {
-                const size_t bit = size_t(x) * depth;
-                const unsigned index = (s[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
-                if (index >= paletteSize) {
-                    ok = false;
-                    continue;
-                }
-                b = palette[index][0];
-                g = palette[index][1];
-                r = palette[index][2];
-                a = palette[index][3];
-                break;
-            }
-            case 4:
-                b = g = r = s[x * 2];
-                a = s[x * 2 + 1];
-                break;
-            default:
-                r = s[x * 4];
-                g = s[x * 4 + 1];
-                b = s[x * 4 + 2];
-                a = s[x * 4 + 3];
-                break;
-            }
-            if (a != 0xFF) {
-                b = Premultiply(b, a);
-                g = Premultiply(g, a);
-                r = Premultiply(r, a);
-            }
-            out[0] = b;
-            out[1] = g;
-            out[2] = r;
-            out[3] = a;
-        }
+        if (ok) ok = ConvertRow(line + 1, width, colour, depth, palette, paletteSize, out);
+        out += size_t(width) * 4;
         prev = line + 1;
         std::swap(line, other);
     }
