@@ -1,15 +1,14 @@
 #include "RenderUI.h"
 #include "ControlUI.h"
 #include "GdiObject.h"
-#include "SystemLibrary.h"
 
 BOOL AlphaBlendUI(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy,
                   BYTE alpha) {
-    typedef BOOL(WINAPI * AlphaBlendFn)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
-    static AlphaBlendFn blend = GetSystemProc<AlphaBlendFn>(L"msimg32.dll", "AlphaBlend");
-    if (!blend || cx <= 0 || cy <= 0 || scx <= 0 || scy <= 0) return FALSE;
+    if (cx <= 0 || cy <= 0 || scx <= 0 || scy <= 0) return FALSE;
     BLENDFUNCTION bf = {AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
-    return blend(dst, x, y, cx, cy, src, sx, sy, scx, scy, bf);
+    // GDI's own blend, which the image library's AlphaBlend only passes on to: the first
+    // paint need not load and start that library.
+    return ::GdiAlphaBlend(dst, x, y, cx, cy, src, sx, sy, scx, scy, bf);
 }
 
 void FillColor(HDC hDC, const RECT& rc, DWORD argb) {
