@@ -5,7 +5,7 @@
 // "windowinit" when its first paint arrives (before drawing), so the floor's point is, if
 // anything, a little later, and one launcher times both with one clock.
 // With --with-libraries it first loads and starts the system libraries that the installer's
-// window needs (COM, the shell, XmlLite, WIC, common controls, msimg32), which tells the
+// window needs (COM, the shell, XmlLite, WIC, common controls), which tells the
 // platform's share of the installer's start-up from its own.
 #include <windows.h>
 #include <commctrl.h>
@@ -101,8 +101,7 @@ bool StartSystemLibraries() {
     auto wic = Proc<CreateFactoryFn>(L"windowscodecs.dll", "WICCreateImagingFactory_Proxy");
     auto initControls = Proc<InitControlsFn>(L"comctl32.dll", "InitCommonControlsEx");
     const bool shell = Proc<FARPROC>(L"shell32.dll", "SHGetFolderPathW") &&
-                       Proc<FARPROC>(L"shlwapi.dll", "PathFileExistsW") &&
-                       Proc<FARPROC>(L"msimg32.dll", "AlphaBlend");
+                       Proc<FARPROC>(L"shlwapi.dll", "PathFileExistsW");
     if (!coInit || !xml || !wic || !initControls || !shell) return false;
     coInit(nullptr);
     void* factory = nullptr;

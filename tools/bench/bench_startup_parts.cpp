@@ -38,7 +38,7 @@ int wmain(int argc, wchar_t** argv) {
     ::CoInitialize(nullptr);
 
     double t = bench::NowMs();
-    for (const wchar_t* lib : {L"xmllite.dll", L"windowscodecs.dll", L"comctl32.dll", L"msimg32.dll"})
+    for (const wchar_t* lib : {L"xmllite.dll", L"windowscodecs.dll", L"comctl32.dll"})
         if (!LoadSystemLibrary(lib)) {
             std::fprintf(stderr, "bench-startup-parts: no %ls\n", lib);
             return 1;
