@@ -35,36 +35,18 @@ inline void PutPixel(uint8_t* out, unsigned r, unsigned g, unsigned b, unsigned 
     out[3] = static_cast<uint8_t>(a);
 }
 
-// One unfiltered row `s` to premultiplied BGRA at `out`. A loop of its own for each form keeps
-// the form's test out of the pixels' loop: the first picture waits on this. False for a palette
-// index past the palette's end.
+// One unfiltered row `s` to premultiplied BGRA at `out`. The form that skins are made of has a
+// loop of its own, without the form's test in it: the first picture waits on this. False for
+// a palette index past the palette's end.
 bool ConvertRow(const uint8_t* s, uint32_t width, uint8_t colour, uint8_t depth, const uint8_t (*palette)[4],
                 size_t paletteSize, uint8_t* out) {
-    switch (colour) {
-    case 0:
-        for (uint32_t x = 0; x < width; ++x, out += 4) PutPixel(out, s[x], s[x], s[x], 0xFF);
-        return true;
-    case 2:
-        for (uint32_t x = 0; x < width; ++x, s += 3, out += 4) PutPixel(out, s[0], s[1], s[2], 0xFF);
-        return true;
-    case 3:
-        for (uint32_t x = 0; x < width; ++x, out += 4) {
-            const size_t bit = size_t(x) * depth;
-            const unsigned index = (s[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
-            if (index >= paletteSize) return false;
-            PutPixel(out, palette[index][2], palette[index][1], palette[index][0], palette[index][3]);
-        }
-        return true;
-    case 4:
-        for (uint32_t x = 0; x < width; ++x, s += 2, out += 4) PutPixel(out, s[0], s[0], s[0], s[1]);
-        return true;
-    default:
+    if (colour == 6) {
         for (uint32_t x = 0; x < width; ++x, s += 4, out += 4) {
             if (s[3] != 0xFF) {
                 PutPixel(out, s[0], s[1], s[2], s[3]);
                 continue;
             }
-            // Opaque, most of a skin: red and blue change places, nothing else changes.
+            // Opaque: red and blue change places, nothing else changes.
             uint32_t v;
             std::memcpy(&v, s, 4);
             v = (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
@@ -72,6 +54,24 @@ bool ConvertRow(const uint8_t* s, uint32_t width, uint8_t colour, uint8_t depth,
         }
         return true;
     }
+    for (uint32_t x = 0; x < width; ++x, out += 4) {
+        const uint8_t* p = s + x * (colour == 2 ? 3 : colour == 4 ? 2 : 1);
+        unsigned r = p[0], g = p[0], b = p[0], a = colour == 4 ? p[1] : 0xFF;
+        if (colour == 2) {
+            g = p[1];
+            b = p[2];
+        } else if (colour == 3) {
+            const size_t bit = size_t(x) * depth;
+            const unsigned index = (s[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+            if (index >= paletteSize) return false;
+            b = palette[index][0];
+            g = palette[index][1];
+            r = palette[index][2];
+            a = palette[index][3];
+        }
+        PutPixel(out, r, g, b, a);
+    }
+    return true;
 }
 
 uint8_t Paeth(int a, int b, int c) {
@@ -83,17 +83,17 @@ uint8_t Paeth(int a, int b, int c) {
     return static_cast<uint8_t>(pb <= pc ? b : c);
 }
 
-// cur[i] += prev[i] for each byte, eight bytes at a time: the bytes' sums without their
+// cur[i] += prev[i] for each byte, a machine word at a time: the bytes' sums without their
 // carries out of bit 7, with bit 7 put back from the operands' own.
 void AddRows(uint8_t* cur, const uint8_t* prev, size_t count) {
-    const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    const size_t low7 = ~size_t(0) / 0xFF * 0x7F;
     size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        uint64_t a, b;
-        std::memcpy(&a, cur + i, 8);
-        std::memcpy(&b, prev + i, 8);
-        const uint64_t sum = ((a & low7) + (b & low7)) ^ ((a ^ b) & ~low7);
-        std::memcpy(cur + i, &sum, 8);
+    for (; i + sizeof(size_t) <= count; i += sizeof(size_t)) {
+        size_t a, b;
+        std::memcpy(&a, cur + i, sizeof a);
+        std::memcpy(&b, prev + i, sizeof b);
+        const size_t sum = ((a & low7) + (b & low7)) ^ ((a ^ b) & ~low7);
+        std::memcpy(cur + i, &sum, sizeof sum);
     }
     for (; i < count; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
 }
