@@ -37,7 +37,7 @@ DWORD AccessibleStateOf(const CControlUI* control, bool focused) {
     if (!control->IsEnabled()) state |= STATE_SYSTEM_UNAVAILABLE;
     if (control->IsFocusable() && control->IsEnabled()) state |= STATE_SYSTEM_FOCUSABLE;
     if (focused) state |= STATE_SYSTEM_FOCUSED;
-    if (auto* option = dynamic_cast<const COptionUI*>(control); option && option->IsSelected())
+    if (auto* option = ControlCast<COptionUI>(control); option && option->IsSelected())
         state |= STATE_SYSTEM_CHECKED;
     if (!control->IsFocusable() && control->GetAccessibleRole() != ROLE_SYSTEM_PROGRESSBAR)
         state |= STATE_SYSTEM_READONLY;
@@ -231,7 +231,7 @@ HRESULT CAccessibleWindow::get_accDefaultAction(VARIANT varChild, BSTR* pszDefau
         const DWORD role = control->GetAccessibleRole();
         if (role == ROLE_SYSTEM_PUSHBUTTON)
             action = L"按下";
-        else if (auto* option = dynamic_cast<COptionUI*>(control))
+        else if (auto* option = ControlCast<COptionUI>(control))
             action = option->IsSelected() ? L"取消选中" : L"选中";
     }
     return ReturnText(action, pszDefaultAction);

@@ -11,6 +11,8 @@ CButtonUI::CButtonUI() {
 
 LPCWSTR CButtonUI::GetClass() const { return L"Button"; }
 
+bool CButtonUI::IsKind(ControlKind kind) const { return kind == kKind || CLabelUI::IsKind(kind); }
+
 void CButtonUI::DoEvent(TEventUI& event) {
     switch (event.Type) {
     case UIEventType::MouseEnter:

@@ -5,7 +5,9 @@
 class CButtonUI : public CLabelUI {
 public:
     CButtonUI();
+    static constexpr ControlKind kKind = ControlKind::Button;
     LPCWSTR GetClass() const override;
+    bool IsKind(ControlKind kind) const override;
     bool IsFocusable() const override { return true; }
 
     void SetNormalImage(const std::wstring& image) {

@@ -5,6 +5,8 @@
 
 LPCWSTR CComboUI::GetClass() const { return L"Combo"; }
 
+bool CComboUI::IsKind(ControlKind kind) const { return kind == kKind || CButtonUI::IsKind(kind); }
+
 void CComboUI::AddItem(const std::wstring& text) {
     m_items.push_back(text);
     if (m_iCurSel < 0) m_iCurSel = 0;

@@ -6,7 +6,9 @@
 // Sends "itemselect" (wParam new index, lParam old index) when the choice changes.
 class CComboUI : public CButtonUI {
 public:
+    static constexpr ControlKind kKind = ControlKind::Combo;
     LPCWSTR GetClass() const override;
+    bool IsKind(ControlKind kind) const override;
 
     void AddItem(const std::wstring& text);
     void RemoveAll();

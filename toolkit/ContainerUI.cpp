@@ -7,6 +7,8 @@
 
 LPCWSTR CContainerUI::GetClass() const { return L"Container"; }
 
+bool CContainerUI::IsKind(ControlKind kind) const { return kind == kKind || CControlUI::IsKind(kind); }
+
 CControlUI* CContainerUI::GetItemAt(int index) const {
     if (index < 0 || index >= GetCount()) return nullptr;
     return m_items[static_cast<size_t>(index)].get();

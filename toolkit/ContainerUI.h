@@ -9,7 +9,9 @@
 // ones are arranged.
 class CContainerUI : public CControlUI {
 public:
+    static constexpr ControlKind kKind = ControlKind::Container;
     LPCWSTR GetClass() const override;
+    bool IsKind(ControlKind kind) const override;
 
     int GetCount() const { return static_cast<int>(m_items.size()); }
     CControlUI* GetItemAt(int index) const;

@@ -14,6 +14,8 @@ CControlUI::~CControlUI() {
 
 LPCWSTR CControlUI::GetClass() const { return L"Control"; }
 
+bool CControlUI::IsKind(ControlKind) const { return false; }
+
 // A plain control is a picture when it shows one; otherwise it is only a frame.
 DWORD CControlUI::GetDefaultAccessibleRole() const { return m_sBkImage.empty() ? 0 : ROLE_SYSTEM_GRAPHIC; }
 

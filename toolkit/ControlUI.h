@@ -51,6 +51,11 @@ enum : UINT {
     UI_VALIGN_BOTTOM = 0x20,
 };
 
+// The kinds of control that callers look for beyond CControlUI. The program is built without
+// run-time type information (its type records cost the engine more than 5 KB): a control says
+// itself which kinds it is, and ControlCast below turns that into a pointer.
+enum class ControlKind { Container, TabLayout, Label, Button, Edit, Option, Combo };
+
 // Base of every control: placement, state, look and the common attributes of the layout.
 class CControlUI {
 public:
@@ -61,6 +66,8 @@ public:
 
     // The toolkit class name ("Control", "Label", "Button", "Option", "Combo", ...).
     virtual LPCWSTR GetClass() const;
+    // Whether the control is of that kind (its class or one that it derives from).
+    virtual bool IsKind(ControlKind kind) const;
 
     const std::wstring& GetName() const { return m_sName; }
     void SetName(const std::wstring& name) { m_sName = name; }
@@ -204,3 +211,13 @@ protected:
     std::wstring m_sAccName;
     std::wstring m_sAccValue;
 };
+
+// The control as T (a class with a kKind), or null when it is none or not of T's kind.
+template <class T>
+T* ControlCast(CControlUI* control) {
+    return control && control->IsKind(T::kKind) ? static_cast<T*>(control) : nullptr;
+}
+template <class T>
+const T* ControlCast(const CControlUI* control) {
+    return control && control->IsKind(T::kKind) ? static_cast<const T*>(control) : nullptr;
+}

@@ -61,13 +61,13 @@ CControlUI* BuildControl(const TXmlElement& e, IDialogBuilderCallback* callback,
     CControlUI* control = callback ? callback->CreateControl(e.name) : nullptr;
     if (!control) control = CDialogBuilder::CreateControlOfClass(e.name);
     if (!control) return nullptr;
-    auto* parentContainer = dynamic_cast<CContainerUI*>(parent);
+    auto* parentContainer = ControlCast<CContainerUI>(parent);
     if (parentContainer)
         parentContainer->Add(control);
     else
         control->SetManager(pm, parent);
     for (const auto& a : e.attributes) control->SetAttribute(a.first, a.second);
-    if (dynamic_cast<CContainerUI*>(control)) {
+    if (ControlCast<CContainerUI>(control)) {
         for (const auto& child : e.children) BuildControl(*child, callback, pm, control);
     }
     return control;

@@ -12,6 +12,8 @@ CEditUI::~CEditUI() {
 
 LPCWSTR CEditUI::GetClass() const { return L"Edit"; }
 
+bool CEditUI::IsKind(ControlKind kind) const { return kind == kKind || CLabelUI::IsKind(kind); }
+
 void CEditUI::CreateNativeWindow() {
     if (m_hEdit || !m_pManager || !m_pManager->GetPaintWindow()) return;
     DWORD style = WS_CHILD | ES_AUTOHSCROLL | ES_LEFT;

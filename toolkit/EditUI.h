@@ -9,7 +9,9 @@ class CEditUI : public CLabelUI {
 public:
     CEditUI();
     ~CEditUI() override;
+    static constexpr ControlKind kKind = ControlKind::Edit;
     LPCWSTR GetClass() const override;
+    bool IsKind(ControlKind kind) const override;
     // A reader reads the field's text as its value.
     std::wstring GetAccessibleValue() const override { return GetText(); }
     bool IsFocusable() const override { return true; }

@@ -5,7 +5,9 @@
 class CLabelUI : public CControlUI {
 public:
     CLabelUI();
+    static constexpr ControlKind kKind = ControlKind::Label;
     LPCWSTR GetClass() const override;
+    bool IsKind(ControlKind kind) const override;
 
 protected:
     DWORD GetDefaultAccessibleRole() const override;

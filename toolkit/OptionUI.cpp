@@ -5,6 +5,8 @@
 
 LPCWSTR COptionUI::GetClass() const { return L"Option"; }
 
+bool COptionUI::IsKind(ControlKind kind) const { return kind == kKind || CButtonUI::IsKind(kind); }
+
 void COptionUI::Selected(bool bSelected) {
     if (m_bSelected == bSelected) return;
     m_bSelected = bSelected;
@@ -13,7 +15,7 @@ void COptionUI::Selected(bool bSelected) {
     if (bSelected && !m_sGroup.empty() && m_pManager->GetRoot()) {
         // Radio behaviour: the others of the group are cleared.
         m_pManager->GetRoot()->ForEach([this](CControlUI* c) {
-            auto* other = dynamic_cast<COptionUI*>(c);
+            auto* other = ControlCast<COptionUI>(c);
             if (other && other != this && other->GetGroup() == m_sGroup) other->Selected(false);
         });
     }

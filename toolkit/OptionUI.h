@@ -5,7 +5,9 @@
 // its group) and sends "selectchanged" before "click".
 class COptionUI : public CButtonUI {
 public:
+    static constexpr ControlKind kKind = ControlKind::Option;
     LPCWSTR GetClass() const override;
+    bool IsKind(ControlKind kind) const override;
 
     bool IsSelected() const { return m_bSelected; }
     void Selected(bool bSelected);

@@ -20,7 +20,7 @@ bool g_bFocusMarkShown = false;
 
 bool IsOnShownPage(const CControlUI* control) {
     for (const CControlUI* p = control->GetParent(); p; p = p->GetParent())
-        if (dynamic_cast<const CTabLayoutUI*>(p)) return true;
+        if (ControlCast<CTabLayoutUI>(p)) return true;
     return false;
 }
 

@@ -101,7 +101,7 @@ void CPaintManagerUI::OnClose() {
 }
 
 void CPaintManagerUI::ReturnKeyboardFocusToNativeField() {
-    CEditUI* edit = dynamic_cast<CEditUI*>(m_pFocus);
+    CEditUI* edit = ControlCast<CEditUI>(m_pFocus);
     if (!edit || !edit->IsEnabled() || !edit->IsVisibleInTree()) return;
     HWND native = edit->GetNativeWindow();
     if (native && ::IsWindowVisible(native) && ::IsWindowEnabled(native) && ::GetFocus() != native)
@@ -138,7 +138,7 @@ LRESULT CPaintManagerUI::AnswerLocator(WPARAM atom, LPARAM query) const {
         LRESULT state = CONTROL_STATE_EXISTS;
         if (c->IsVisibleInTree()) state |= CONTROL_STATE_VISIBLE;
         if (c->IsEnabled()) state |= CONTROL_STATE_ENABLED;
-        if (auto* opt = dynamic_cast<COptionUI*>(c); opt && opt->IsSelected())
+        if (auto* opt = ControlCast<COptionUI>(c); opt && opt->IsSelected())
             state |= CONTROL_STATE_SELECTED;
         if (m_pFocus == c) state |= CONTROL_STATE_FOCUSED;
         return state;

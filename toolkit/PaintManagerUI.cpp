@@ -126,7 +126,7 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
     // Keys go to the window itself unless a native field holds the focus.
     // Only while the window is active: a page shown behind a box or in a hidden window takes
     // no keyboard focus away from where the user is.
-    if (m_hWndPaint && !dynamic_cast<CEditUI*>(m_pFocus) && ::GetActiveWindow() == m_hWndPaint) {
+    if (m_hWndPaint && !ControlCast<CEditUI>(m_pFocus) && ::GetActiveWindow() == m_hWndPaint) {
         HWND native = ::GetFocus();
         if (native != m_hWndPaint && (native == nullptr || ::IsChild(m_hWndPaint, native)))
             ::SetFocus(m_hWndPaint);

@@ -53,7 +53,7 @@ public:
     // FindControl(name) as a given class; null when missing or of another class.
     template <class T>
     T* FindControlAs(const std::wstring& name) const {
-        return dynamic_cast<T*>(FindControl(name));
+        return ControlCast<T>(FindControl(name));
     }
 
     CControlUI* GetFocus() const { return m_pFocus; }

@@ -4,6 +4,8 @@
 
 LPCWSTR CTabLayoutUI::GetClass() const { return L"TabLayout"; }
 
+bool CTabLayoutUI::IsKind(ControlKind kind) const { return kind == kKind || CContainerUI::IsKind(kind); }
+
 bool CTabLayoutUI::IsChildShown(int index) const {
     return index == m_iCurSel && CContainerUI::IsChildShown(index);
 }

@@ -4,7 +4,9 @@
 // Pages: each child is one page and only the selected one is shown.
 class CTabLayoutUI : public CContainerUI {
 public:
+    static constexpr ControlKind kKind = ControlKind::TabLayout;
     LPCWSTR GetClass() const override;
+    bool IsKind(ControlKind kind) const override;
 
     int GetCurSel() const { return m_iCurSel; }
     // Shows page `index` and sends "tabselect" (wParam new page, lParam old page) when the

@@ -47,16 +47,16 @@ TEST(LayoutBuild, ElementsAndAttributesBecomeControlsAndState) {
          }},
         {"<Option name=\"a\" selected=\"true\" group=\"g\"/>", L"Option",
          [](CControlUI* c) {
-             auto* o = dynamic_cast<COptionUI*>(c);
+             auto* o = ControlCast<COptionUI>(c);
              ASSERT_NE(o, nullptr);
              EXPECT_TRUE(o->IsSelected());
              EXPECT_EQ(o->GetGroup(), L"g");
          }},
         {"<Option name=\"a\"/>", L"Option",
-         [](CControlUI* c) { EXPECT_FALSE(dynamic_cast<COptionUI*>(c)->IsSelected()); }},
+         [](CControlUI* c) { EXPECT_FALSE(ControlCast<COptionUI>(c)->IsSelected()); }},
         {"<Edit name=\"a\" text=\"C:\\kavro\"/>", L"Edit",
          [](CControlUI* c) {
-             ASSERT_NE(dynamic_cast<CEditUI*>(c), nullptr);
+             ASSERT_NE(ControlCast<CEditUI>(c), nullptr);
              EXPECT_EQ(c->GetText(), L"C:\\kavro");
          }},
         {"<Control name=\"a\" width=\"50\" height=\"20\" padding=\"1,2,3,4\"/>", L"Control",
@@ -99,7 +99,7 @@ TEST(LayoutBuild, ElementsAndAttributesBecomeControlsAndState) {
          [](CControlUI* c) { EXPECT_EQ(c->GetTextAlign() & 0xF0, static_cast<UINT>(UI_VALIGN_TOP)); }},
         {"<Combo name=\"a\" items=\"x|y|z\" selectedid=\"2\"/>", L"Combo",
          [](CControlUI* c) {
-             auto* combo = dynamic_cast<CComboUI*>(c);
+             auto* combo = ControlCast<CComboUI>(c);
              ASSERT_NE(combo, nullptr);
              EXPECT_EQ(combo->GetCount(), 3);
              EXPECT_EQ(combo->GetCurSel(), 2);
@@ -109,24 +109,24 @@ TEST(LayoutBuild, ElementsAndAttributesBecomeControlsAndState) {
          [](CControlUI* c) { EXPECT_FALSE(c->IsMouseEnabled()); }},
         {"<TabLayout name=\"a\" selectedid=\"1\"><Control/><Control/><Control/></TabLayout>", L"TabLayout",
          [](CControlUI* c) {
-             auto* tab = dynamic_cast<CTabLayoutUI*>(c);
+             auto* tab = ControlCast<CTabLayoutUI>(c);
              ASSERT_NE(tab, nullptr);
              EXPECT_EQ(tab->GetCount(), 3);
              EXPECT_EQ(tab->GetCurSel(), 1);
          }},
         {"<TabLayout name=\"a\"><Control/><Control/></TabLayout>", L"TabLayout",
-         [](CControlUI* c) { EXPECT_EQ(dynamic_cast<CTabLayoutUI*>(c)->GetCurSel(), 0); }},
+         [](CControlUI* c) { EXPECT_EQ(ControlCast<CTabLayoutUI>(c)->GetCurSel(), 0); }},
         {"<HorizontalLayout name=\"a\" inset=\"1,2,3,4\" childpadding=\"5\"><Label/></HorizontalLayout>",
          L"HorizontalLayout",
          [](CControlUI* c) {
-             auto* h = dynamic_cast<CContainerUI*>(c);
+             auto* h = ControlCast<CContainerUI>(c);
              ASSERT_NE(h, nullptr);
              EXPECT_EQ(h->GetInset().top, 2);
              EXPECT_EQ(h->GetChildPadding(), 5);
              EXPECT_EQ(h->GetCount(), 1);
          }},
         {"<Container name=\"a\"><VerticalLayout/></Container>", L"Container",
-         [](CControlUI* c) { EXPECT_EQ(dynamic_cast<CContainerUI*>(c)->GetCount(), 1); }},
+         [](CControlUI* c) { EXPECT_EQ(ControlCast<CContainerUI>(c)->GetCount(), 1); }},
     };
     for (const AttributeCase& c : cases) {
         SCOPED_TRACE(c.element);
@@ -298,7 +298,7 @@ TEST(LayoutBuild, FindByPointTakesTheTopmostVisibleControlThatTakesHits) {
         EXPECT_EQ(hit->GetName(), c.expected) << c.pt.x << "," << c.pt.y;
     }
     EXPECT_EQ(root->FindControlAt({400, 10}), nullptr);
-    auto* tab = dynamic_cast<CTabLayoutUI*>(root->FindControlByName(L"tab"));
+    auto* tab = ControlCast<CTabLayoutUI>(root->FindControlByName(L"tab"));
     ASSERT_TRUE(tab->SelectItem(1));
     root->SetPos({0, 0, 400, 400});
     EXPECT_EQ(root->FindControlAt({250, 250})->GetName(), L"page1btn");

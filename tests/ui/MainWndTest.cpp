@@ -48,7 +48,7 @@ struct BoxContent {
 BoxContent ReadBox(const CUiThreadInvoker& ui, HWND box) {
     BoxContent seen;
     ui.Run([&] {
-        CSkinnedMessageBox* object = WindowObject<CSkinnedMessageBox>(box);
+        CSkinnedMessageBox* object = MessageBoxObject(box);
         if (!object) return;
         CPaintManagerUI& pm = object->GetPaintManager();
         if (CControlUI* c = pm.FindControl(L"content")) {

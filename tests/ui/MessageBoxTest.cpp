@@ -37,7 +37,7 @@ TEST_P(MessageBoxTest, ShowsItsTextsBlocksTheOwnerAndReturnsTheButton) {
         WaitUntil(
             [&] {
                 ui.Run([&] {
-                    CPaintManagerUI& pm = WindowObject<CSkinnedMessageBox>(box)->GetPaintManager();
+                    CPaintManagerUI& pm = MessageBoxObject(box)->GetPaintManager();
                     shown = pm.FindControl(L"content")->GetText();
                     tip = pm.FindControl(L"content")->GetToolTip();
                     ok = pm.FindControl(L"ok")->GetText();

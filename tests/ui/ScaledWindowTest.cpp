@@ -148,7 +148,7 @@ protected:
         WaitUntil(
             [&] {
                 return m_ui.Get<bool>([&] {
-                    CControlUI* content = WindowObject<CSkinnedMessageBox>(box)->GetPaintManager().FindControl(L"content");
+                    CControlUI* content = MessageBoxObject(box)->GetPaintManager().FindControl(L"content");
                     return content && !content->GetText().empty();
                 });
             },
@@ -218,7 +218,7 @@ protected:
     void CheckBoxAt(HWND box, HWND owner, UINT dpi) {
         SCOPED_TRACE(testing::Message() << "box at " << dpi << " DPI");
         auto s = [dpi](int v) { return ScaleByDpi(v, dpi); };
-        EXPECT_EQ(m_ui.Get<UINT>([&] { return WindowObject<CSkinnedMessageBox>(box)->GetPaintManager().GetDpi(); }),
+        EXPECT_EQ(m_ui.Get<UINT>([&] { return MessageBoxObject(box)->GetPaintManager().GetDpi(); }),
                   dpi);
         const SIZE size = WindowSize(box);
         EXPECT_EQ(size.cx, s(400));
@@ -239,7 +239,7 @@ protected:
         EXPECT_EQ(HitTest(box, s(200), s(48) - 1), HTCAPTION);
         EXPECT_EQ(HitTest(box, s(200), s(48)), HTCLIENT);
         EXPECT_EQ(HitTest(box, (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2), HTCLIENT);
-        const HFONT font = m_ui.Get<HFONT>([&] { return WindowObject<CSkinnedMessageBox>(box)->GetPaintManager().GetFont(1); });
+        const HFONT font = m_ui.Get<HFONT>([&] { return MessageBoxObject(box)->GetPaintManager().GetFont(1); });
         EXPECT_EQ(FontHeight(font), -s(14));
     }
 

@@ -9,6 +9,7 @@
 
 #include "WindowDriver.h"
 #include "toolkit/WindowWnd.h"
+#include "ui/MessageBoxWnd.h"
 
 class CPaintManagerUI;
 class CMainWnd;
@@ -53,8 +54,13 @@ public:
     HWND m_hWnd;
 };
 
-// The toolkit window object behind a window handle, as the given class (null otherwise).
-template <class T>
-T* WindowObject(HWND window) {
-    return dynamic_cast<T*>(static_cast<CWindowWnd*>(WindowObjectOf(window)));
+// The message box object behind a box's window handle (null for any other window). By the
+// window's class name: the program has no run-time type information to ask.
+inline CSkinnedMessageBox* MessageBoxObject(HWND window) {
+    CWindowWnd* object = static_cast<CWindowWnd*>(WindowObjectOf(window));
+    wchar_t cls[64] = {};
+    if (!object || !::GetClassNameW(window, cls, 64)) return nullptr;
+    const std::wstring name = cls;
+    return name == L"CMessageBoxErrorWnd" || name == L"CMessageBoxSuccessWnd" ? static_cast<CSkinnedMessageBox*>(object)
+                                                                               : nullptr;
 }
