@@ -358,3 +358,47 @@ TEST(LayoutBuild, MissingImagesAndUnknownElementsDoNotBreakTheWindow) {
 }
 
 }  // namespace
+
+// Each element's control against each kind that FindControlAs can ask for: a control is of its
+// own kind and of its bases' kinds, never of a sibling's (an option is a button and a label,
+// not a combo; a tab layout is a container).
+TEST(LayoutBuild, ControlsAreOfTheirOwnAndTheirBasesKindsOnly) {
+    CPaintManagerUI pm;
+    CControlUI* root = Build(InWindow("<Control name=\"control\"/><Label name=\"label\"/><Text name=\"text\"/>"
+                                      "<Button name=\"button\"/><Option name=\"option\"/><Combo name=\"combo\"/>"
+                                      "<Edit name=\"edit\"/><HorizontalLayout name=\"row\"/>"
+                                      "<TabLayout name=\"tab\"/>"),
+                             pm);
+    ASSERT_TRUE(root && pm.AttachDialog(root));
+    struct Case {
+        const wchar_t* name;
+        bool container, tab, label, button, edit, option, combo;
+    };
+    const Case cases[] = {
+        {L"control", false, false, false, false, false, false, false},
+        {L"label", false, false, true, false, false, false, false},
+        {L"text", false, false, true, false, false, false, false},
+        {L"button", false, false, true, true, false, false, false},
+        {L"option", false, false, true, true, false, true, false},
+        {L"combo", false, false, true, true, false, false, true},
+        {L"edit", false, false, true, false, true, false, false},
+        {L"row", true, false, false, false, false, false, false},
+        {L"tab", true, true, false, false, false, false, false},
+        {L"root", true, false, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        CControlUI* control = pm.FindControl(c.name);
+        ASSERT_NE(control, nullptr) << c.name;
+        EXPECT_EQ(pm.FindControlAs<CContainerUI>(c.name) != nullptr, c.container) << c.name;
+        EXPECT_EQ(pm.FindControlAs<CTabLayoutUI>(c.name) != nullptr, c.tab) << c.name;
+        EXPECT_EQ(pm.FindControlAs<CLabelUI>(c.name) != nullptr, c.label) << c.name;
+        EXPECT_EQ(pm.FindControlAs<CButtonUI>(c.name) != nullptr, c.button) << c.name;
+        EXPECT_EQ(pm.FindControlAs<CEditUI>(c.name) != nullptr, c.edit) << c.name;
+        EXPECT_EQ(pm.FindControlAs<COptionUI>(c.name) != nullptr, c.option) << c.name;
+        EXPECT_EQ(pm.FindControlAs<CComboUI>(c.name) != nullptr, c.combo) << c.name;
+        // The cast keeps the object's address: the kinds lie on one line of single bases.
+        if (auto* label = ControlCast<CLabelUI>(control)) EXPECT_EQ(static_cast<CControlUI*>(label), control);
+    }
+    EXPECT_EQ(pm.FindControlAs<CEditUI>(L"missing"), nullptr);
+    EXPECT_EQ(ControlCast<CEditUI>(static_cast<CControlUI*>(nullptr)), nullptr);
+}
