@@ -52,7 +52,7 @@ enum : UINT {
 };
 
 // The kinds of control that callers look for beyond CControlUI. The program is built without
-// run-time type information (its type records cost the engine more than 5 KB): a control says
+// run-time type information (its type records cost the engine 4.6 KB): a control says
 // itself which kinds it is, and ControlCast below turns that into a pointer.
 enum class ControlKind { Container, TabLayout, Label, Button, Edit, Option, Combo };
 
