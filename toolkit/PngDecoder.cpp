@@ -55,12 +55,9 @@ bool ConvertRow(const uint8_t* s, uint32_t width, uint8_t colour, uint8_t depth,
         return true;
     }
     for (uint32_t x = 0; x < width; ++x, out += 4) {
-        const uint8_t* p = s + x * (colour == 2 ? 3 : colour == 4 ? 2 : 1);
-        unsigned r = p[0], g = p[0], b = p[0], a = colour == 4 ? p[1] : 0xFF;
-        if (colour == 2) {
-            g = p[1];
-            b = p[2];
-        } else if (colour == 3) {
+        unsigned r, g, b, a = 0xFF;
+        if (colour == 3) {
+            // Indices narrower than a byte: only the row's own bytes are read.
             const size_t bit = size_t(x) * depth;
             const unsigned index = (s[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
             if (index >= paletteSize) return false;
@@ -68,6 +65,15 @@ bool ConvertRow(const uint8_t* s, uint32_t width, uint8_t colour, uint8_t depth,
             g = palette[index][1];
             r = palette[index][2];
             a = palette[index][3];
+        } else if (colour == 2) {
+            r = s[x * 3];
+            g = s[x * 3 + 1];
+            b = s[x * 3 + 2];
+        } else if (colour == 4) {
+            r = g = b = s[x * 2];
+            a = s[x * 2 + 1];
+        } else {
+            r = g = b = s[x];
         }
         PutPixel(out, r, g, b, a);
     }
