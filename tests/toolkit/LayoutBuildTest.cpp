@@ -397,7 +397,9 @@ TEST(LayoutBuild, ControlsAreOfTheirOwnAndTheirBasesKindsOnly) {
         EXPECT_EQ(pm.FindControlAs<COptionUI>(c.name) != nullptr, c.option) << c.name;
         EXPECT_EQ(pm.FindControlAs<CComboUI>(c.name) != nullptr, c.combo) << c.name;
         // The cast keeps the object's address: the kinds lie on one line of single bases.
-        if (auto* label = ControlCast<CLabelUI>(control)) EXPECT_EQ(static_cast<CControlUI*>(label), control);
+        if (auto* label = ControlCast<CLabelUI>(control)) {
+            EXPECT_EQ(static_cast<CControlUI*>(label), control);
+        }
     }
     EXPECT_EQ(pm.FindControlAs<CEditUI>(L"missing"), nullptr);
     EXPECT_EQ(ControlCast<CEditUI>(static_cast<CControlUI*>(nullptr)), nullptr);
