@@ -23,9 +23,11 @@ void CEditUI::CreateNativeWindow() {
                                 nullptr, nullptr, nullptr);
     if (!m_hEdit) return;
     ::SendMessageW(m_hEdit, EM_LIMITTEXT, static_cast<WPARAM>(m_nMaxChar), 0);
-    ::SendMessageW(m_hEdit, WM_SETFONT, reinterpret_cast<WPARAM>(m_pManager->GetFont(m_iFont)), FALSE);
+    // The character the stand-in drew, whatever the system's default.
+    if (m_bPassword) ::SendMessageW(m_hEdit, EM_SETPASSWORDCHAR, L'*', 0);
     if (!m_bEnabled) ::EnableWindow(m_hEdit, FALSE);
-    m_pManager->RegisterEdit(this);
+    m_pManager->SetNativeToolTip(m_hEdit, GetToolTip());
+    SyncNativeWindow();
 }
 
 void CEditUI::DestroyNativeWindow() {
@@ -40,7 +42,9 @@ void CEditUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent) {
         DestroyNativeWindow();
     }
     CLabelUI::SetManager(pManager, pParent);
-    CreateNativeWindow();
+    // The native field comes once the window's first picture is out (the manager asks for
+    // it): making the first one loads the common controls, which that picture does not need.
+    if (m_pManager) m_pManager->RegisterEdit(this);
 }
 
 std::wstring CEditUI::GetText() const {
@@ -101,27 +105,42 @@ void CEditUI::SetPos(const RECT& rc) {
     SyncNativeWindow();
 }
 
+CEditUI::FieldPlace CEditUI::PlaceField(HDC hDC) const {
+    FieldPlace place;
+    place.rc = TextRect();
+    place.font = m_pManager ? m_pManager->GetFont(m_iFont) : nullptr;
+    // A single-line field shows its text centred vertically in the control.
+    int lineHeight = 0;
+    if (hDC) {
+        CSelectObject selected(hDC, place.font);
+        TEXTMETRICW tm = {};
+        if (::GetTextMetricsW(hDC, &tm)) lineHeight = tm.tmHeight;
+    }
+    const long room = place.rc.bottom - place.rc.top;
+    if (lineHeight > 0 && lineHeight + 2 < room) {
+        place.rc.top += (room - lineHeight) / 2;
+        place.rc.bottom = place.rc.top + lineHeight + 2;
+    }
+    place.lineHeight = lineHeight;
+    // Set rather than left to the field, which derives them from the font in its own way:
+    // the text must stand where the stand-in drew it.
+    place.leftMargin = m_pManager ? m_pManager->Scale(1) : 1;
+    place.rightMargin = m_pManager ? m_pManager->Scale(2) : 2;
+    return place;
+}
+
 void CEditUI::SyncNativeWindow() {
     if (!m_hEdit) return;
     RECT rc = TextRect();
     const bool show = IsVisibleInTree() && rc.right > rc.left && rc.bottom > rc.top;
     if (show) {
-        // A single-line field shows its text centred vertically in the control.
-        HFONT font = m_pManager ? m_pManager->GetFont(m_iFont) : nullptr;
-        ::SendMessageW(m_hEdit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        int lineHeight = 0;
         CWindowDC dc(m_hEdit);
-        if (dc) {
-            CSelectObject selected(dc.Get(), font);
-            TEXTMETRICW tm = {};
-            ::GetTextMetricsW(dc.Get(), &tm);
-            lineHeight = tm.tmHeight;
-        }
-        const long room = rc.bottom - rc.top;
-        if (lineHeight > 0 && lineHeight + 2 < room) {
-            rc.top += (room - lineHeight) / 2;
-            rc.bottom = rc.top + lineHeight + 2;
-        }
+        const FieldPlace place = PlaceField(dc.Get());
+        ::SendMessageW(m_hEdit, WM_SETFONT, reinterpret_cast<WPARAM>(place.font), FALSE);
+        // After the font, which puts the field's own margins back.
+        ::SendMessageW(m_hEdit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                       MAKELPARAM(place.leftMargin, place.rightMargin));
+        rc = place.rc;
         ::SetWindowPos(m_hEdit, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
                        SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     } else if (::IsWindowVisible(m_hEdit)) {
@@ -151,6 +170,10 @@ HBRUSH CEditUI::OnCtlColor(HDC hDC) {
 }
 
 void CEditUI::DoEvent(TEventUI& event) {
+    // A user who reaches the field before the first picture is out (a click, Tab) types into
+    // the native field at once.
+    if ((event.Type == UIEventType::SetFocus || event.Type == UIEventType::ButtonDown) && !m_hEdit)
+        CreateNativeWindow();
     if (event.Type == UIEventType::SetFocus) {
         if (m_hEdit && ::GetFocus() != m_hEdit && ::IsWindowVisible(m_hEdit)) ::SetFocus(m_hEdit);
         return;
@@ -163,8 +186,31 @@ void CEditUI::DoEvent(TEventUI& event) {
 }
 
 void CEditUI::PaintText(HDC hDC) {
-    // The native field draws its own text; without one the text is drawn like a label.
-    if (!m_hEdit) CLabelUI::PaintText(hDC);
+    // The native field draws its own text; until it exists the same picture is drawn here:
+    // its background, then the text from its left margin on its first line, clipped as the
+    // field clips it.
+    if (m_hEdit || !m_pManager) return;
+    const FieldPlace place = PlaceField(hDC);
+    const RECT& rc = place.rc;
+    if (rc.right <= rc.left || rc.bottom <= rc.top) return;
+    const DWORD text = m_bEnabled ? m_dwTextColor : m_dwDisabledTextColor;
+    const DWORD bk = m_dwEditBkColor;
+    const COLORREF bkRgb = RGB((bk >> 16) & 0xFF, (bk >> 8) & 0xFF, bk & 0xFF);
+    CGdiObject<HBRUSH> brush(::CreateSolidBrush(bkRgb));
+    ::FillRect(hDC, &rc, brush.Get());
+    const std::wstring shown = m_bPassword ? std::wstring(m_sText.size(), L'*') : m_sText;
+    if (shown.empty()) return;
+    const int saved = ::SaveDC(hDC);
+    ::IntersectClipRect(hDC, rc.left + place.leftMargin, rc.top, rc.right - place.rightMargin,
+                        rc.top + place.lineHeight);
+    ::SelectObject(hDC, place.font);
+    ::SetTextColor(hDC, RGB((text >> 16) & 0xFF, (text >> 8) & 0xFF, text & 0xFF));
+    ::SetBkColor(hDC, bkRgb);
+    ::SetBkMode(hDC, OPAQUE);
+    ::SetTextAlign(hDC, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+    ::ExtTextOutW(hDC, rc.left + place.leftMargin, rc.top, 0, nullptr, shown.c_str(),
+                  static_cast<UINT>(shown.size()), nullptr);
+    ::RestoreDC(hDC, saved);
 }
 
 void CEditUI::SetAttribute(const std::wstring& name, const std::wstring& value) {

@@ -5,6 +5,8 @@
 // A text field backed by a native EDIT child window, so typing, pasting, selection and
 // input methods are the system's. Sends "textchanged" whenever the text changes, also when
 // it is set by the program. The tooltip is shown over the native field too.
+// The native field is made after the window's first picture (or when the user reaches the
+// field first); until then the control draws what the field will show, pixel for pixel.
 class CEditUI : public CLabelUI {
 public:
     CEditUI();
@@ -33,12 +35,22 @@ public:
     void SetAttribute(const std::wstring& name, const std::wstring& value) override;
 
     // Called by the paint manager (on the window's thread).
+    void CreateNativeWindow();        // once the window's first picture is out
     void SyncNativeWindow();          // position, visibility, font after a layout
     void OnNativeCommand(WORD code);  // EN_CHANGE, EN_SETFOCUS, EN_KILLFOCUS
     HBRUSH OnCtlColor(HDC hDC);
 
 private:
-    void CreateNativeWindow();
+    // Where the native field stands and how it shows its text; the stand-in drawn before
+    // the field exists takes the same.
+    struct FieldPlace {
+        RECT rc = {0, 0, 0, 0};
+        HFONT font = nullptr;
+        int lineHeight = 0;
+        int leftMargin = 0;
+        int rightMargin = 0;
+    };
+    FieldPlace PlaceField(HDC hDC) const;
     void DestroyNativeWindow();
 
     HWND m_hEdit = nullptr;

@@ -163,8 +163,8 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         return true;
     }
     if (uMsg == WindowInitMessage() && uMsg != 0) {
-        if (wParam == kStartTooltips) {
-            if (m_tooltip) m_tooltip->Start();
+        if (wParam == kAfterFirstPicture) {
+            OnFirstPictureOut();
         } else {
             OnWindowInit();
         }

@@ -307,9 +307,16 @@ void CPaintManagerUI::OnPaint() {
         PaintTo(screen, ps.rcPaint);
     }
     ::EndPaint(hWnd, &ps);
-    // The tooltip control is made once the first picture is out (TooltipHost.h).
-    if (!m_bTooltipsPosted && m_tooltip && !m_tooltip->GetWindow())
-        m_bTooltipsPosted = ::PostMessageW(hWnd, WindowInitMessage(), kStartTooltips, 0) != FALSE;
+    // The native fields and the tooltip control are made once the first picture is out
+    // (TooltipHost.h); the fields' stand-ins look the same meanwhile.
+    if (!m_bFirstPictureOut)
+        m_bFirstPictureOut = ::PostMessageW(hWnd, WindowInitMessage(), kAfterFirstPicture, 0) != FALSE;
+}
+
+void CPaintManagerUI::OnFirstPictureOut() {
+    for (CEditUI* edit : std::vector<CEditUI*>(m_edits)) edit->CreateNativeWindow();
+    ReturnKeyboardFocusToNativeField();
+    if (m_tooltip) m_tooltip->Start();
 }
 
 UINT CPaintManagerUI::WindowInitMessage() {
@@ -340,7 +347,8 @@ void CPaintManagerUI::ReapControl(CControlUI* pControl) {
 
 void CPaintManagerUI::RegisterEdit(CEditUI* pEdit) {
     if (std::find(m_edits.begin(), m_edits.end(), pEdit) == m_edits.end()) m_edits.push_back(pEdit);
-    SetNativeToolTip(pEdit->GetNativeWindow(), pEdit->GetToolTip());
+    // A field added after the first picture gets its native window at once.
+    if (m_bFirstPictureOut) pEdit->CreateNativeWindow();
 }
 
 void CPaintManagerUI::UnregisterEdit(CEditUI* pEdit) {

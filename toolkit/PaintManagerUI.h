@@ -144,13 +144,15 @@ public:
 private:
     // Every initialised manager of the thread, for the modal loop's pre-translation.
     static std::vector<CPaintManagerUI*>& Instances();
-    // Posted with wParam 0 to send "windowinit", with kStartTooltips after the first picture.
+    // Posted with wParam 0 to send "windowinit", with kAfterFirstPicture after the first
+    // picture.
     static UINT WindowInitMessage();
-    static const WPARAM kStartTooltips = 1;
+    static const WPARAM kAfterFirstPicture = 1;
     void DoLayout();
     void OnDpiChanged(UINT dpi, const RECT* suggested);
     void OnPaint();
     void OnWindowInit();
+    void OnFirstPictureOut();
     void OnMouseMove(POINT pt, WPARAM keys);
     void OnMouseLeave();
     void OnButtonDown(POINT pt, WPARAM keys, bool dbl);
@@ -190,7 +192,7 @@ private:
     bool m_bFirstLayout = false;
     bool m_bInitSent = false;
     bool m_bInitPosted = false;
-    bool m_bTooltipsPosted = false;
+    bool m_bFirstPictureOut = false;
     SIZE m_szInit = {0, 0};
     RECT m_rcCaption = {0, 0, 0, 0};
     SIZE m_szRoundCorner = {0, 0};

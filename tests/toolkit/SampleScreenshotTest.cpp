@@ -106,4 +106,86 @@ TEST_F(SampleScreenshot, ShowsImagesWithAlphaChineseTextAndAHoveredButton) {
     PumpFor(20);
 }
 
+// The client area as the toolkit alone draws it (WM_PRINTCLIENT), without child windows.
+CScreenImage PrintClient(HWND hWnd) {
+    RECT rc;
+    ::GetClientRect(hWnd, &rc);
+    CScreenImage image;
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
+    bmi.bmiHeader.biWidth = rc.right;
+    bmi.bmiHeader.biHeight = -rc.bottom;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC mem = ::CreateCompatibleDC(nullptr);
+    HBITMAP dib = ::CreateDIBSection(mem, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (mem && dib) {
+        HGDIOBJ old = ::SelectObject(mem, dib);
+        ::SendMessageW(hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
+        ::GdiFlush();
+        image.width = rc.right;
+        image.height = rc.bottom;
+        const DWORD* px = static_cast<const DWORD*>(bits);
+        image.pixels.assign(px, px + size_t(rc.right) * size_t(rc.bottom));
+        ::SelectObject(mem, old);
+    }
+    if (dib) ::DeleteObject(dib);
+    if (mem) ::DeleteDC(mem);
+    return image;
+}
+
+// A window's first picture is painted before its edits have their native fields, which come
+// right after it: what the toolkit draws in their place must be what the fields then show, or
+// the picture would change under the user's eyes.
+TEST_F(SampleScreenshot, AnEditLooksTheSameBeforeAndAfterItsNativeFieldExists) {
+    const std::wstring text = L"D:\\Program Files (x86)\\Kavro 加速器";
+    // Not yet painted, so the edit has no native field.
+    CTestWindow fresh(L"sample.xml", L"ToolkitSampleWindow");
+    ASSERT_TRUE(fresh.Create(nullptr, L"toolkit test", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 0, 0, 0));
+    auto* standIn = fresh.m_pm.FindControlAs<CEditUI>(L"path_edit");
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(standIn->GetNativeWindow(), nullptr);
+    standIn->SetText(text);
+    const CScreenImage drawn = PrintClient(fresh.GetHWND());
+    ASSERT_GT(drawn.width, 0);
+
+    CTestWindow wnd(L"sample.xml", L"ToolkitSampleWindow");
+    ASSERT_TRUE(wnd.CreateAndWait());
+    ::SetWindowPos(wnd.GetHWND(), HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE);
+    MoveMouseTo({1200, 1000});
+    auto* edit = wnd.m_pm.FindControlAs<CEditUI>(L"path_edit");
+    ASSERT_NE(edit, nullptr);
+    edit->SetText(text);
+    ASSERT_TRUE(PumpUntil([&] { return edit->GetNativeWindow() && ::IsWindowVisible(edit->GetNativeWindow()); },
+                          2000));
+    ASSERT_EQ(drawn.width, wnd.m_pm.GetRoot()->GetPos().right);
+
+    const RECT field = edit->GetPos();
+    auto differing = [&](const CScreenImage& shot) {
+        int count = 0;
+        for (int y = field.top; y < field.bottom; ++y)
+            for (int x = field.left; x < field.right; ++x) count += shot.At(x, y) != drawn.At(x, y);
+        return count;
+    };
+    RECT rc;
+    ::GetWindowRect(wnd.GetHWND(), &rc);
+    CScreenImage shot;
+    CaptureXServerUntil(rc, shot, TK_XSERVER_SHOT_DIR, "toolkit-edit-field",
+                        [&](const CScreenImage& image) {
+                            return image.width == drawn.width && differing(image) == 0;
+                        },
+                        5000);
+    ASSERT_EQ(shot.width, drawn.width) << "no picture from the X server";
+    EXPECT_EQ(differing(shot), 0) << "pixels of the field differ between the stand-in and the native field";
+    // The text is there (dark strokes on the light field), so the two agree on something.
+    int dark = 0;
+    for (int y = field.top; y < field.bottom; ++y)
+        for (int x = field.left; x < field.right; ++x) dark += ColorDistance(drawn.At(x, y), 0x000000) < 100;
+    EXPECT_GT(dark, 40);
+    ::DestroyWindow(wnd.GetHWND());
+    ::DestroyWindow(fresh.GetHWND());
+    PumpFor(20);
+}
+
 }  // namespace

@@ -211,8 +211,7 @@ TEST_F(MainWindowTest, TheTooltipFollowsEveryChangeOfTheText) {
     RunWindow(window, [&](HWND) {
         ASSERT_TRUE(WaitForInit(ui, window));
         // Typing reaches the native field; the toolkit reports it as "textchanged".
-        const HWND edit = ui.Get<HWND>(
-            [&] { return window.GetPaintManager().FindControlAs<CEditUI>(L"path_edit")->GetNativeWindow(); });
+        const HWND edit = WaitForPathField(ui, window);
         ASSERT_NE(edit, nullptr);
         for (const wchar_t* text : {L"E:\\Programs\\kavro", L"", L"相对路径"}) {
             ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
@@ -591,11 +590,12 @@ TEST_F(MainWindowTest, EnterStartsTheInstallOnlyFromTheFieldOrTheButtonWithAText
             ASSERT_TRUE(WaitForInit(ui, window));
             SetText(ui, window, c.text);
             HWND target = hWnd;
+            const HWND field = WaitForPathField(ui, window);
+            ASSERT_NE(field, nullptr);
             ui.Run([&] {
                 CPaintManagerUI& pm = window.GetPaintManager();
                 pm.SetFocus(c.focus ? pm.FindControl(c.focus) : nullptr);
-                if (c.focus && std::wstring(c.focus) == L"path_edit")
-                    target = pm.FindControlAs<CEditUI>(L"path_edit")->GetNativeWindow();
+                if (c.focus && std::wstring(c.focus) == L"path_edit") target = field;
             });
             // As the keyboard does it: the key goes to the focused window through the loop.
             ::PostMessageW(target, WM_KEYDOWN, VK_RETURN, 0x001C0001);

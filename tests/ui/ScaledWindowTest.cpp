@@ -200,9 +200,8 @@ protected:
         // Text made at the scaled size, not drawn small.
         const HFONT buttonFont = m_ui.Get<HFONT>([&] { return window.GetPaintManager().GetFont(3); });
         EXPECT_EQ(FontHeight(buttonFont), -s(16));
-        const HWND field = m_ui.Get<HWND>([&] {
-            return window.GetPaintManager().FindControlAs<CEditUI>(L"path_edit")->GetNativeWindow();
-        });
+        const HWND field = WaitForPathField(m_ui, window);
+        ASSERT_NE(field, nullptr);
         EXPECT_EQ(FontHeight(reinterpret_cast<HFONT>(::SendMessageW(field, WM_GETFONT, 0, 0))), -s(13));
         HFONT unscaled = ::CreateFontW(-16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"微软雅黑");
         const double ratio = static_cast<double>(TextHeight(buttonFont)) / TextHeight(unscaled);

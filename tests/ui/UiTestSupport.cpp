@@ -97,3 +97,17 @@ void RunMainWindow(CMainWnd& window, const std::function<void(HWND)>& script) {
     driver.join();
     EXPECT_FALSE(::IsWindow(hWnd));
 }
+
+HWND WaitForPathField(const CUiThreadInvoker& ui, CMainWnd& window) {
+    HWND field = nullptr;
+    WaitUntil(
+        [&] {
+            field = ui.Get<HWND>([&] {
+                auto* edit = window.GetPaintManager().FindControlAs<CEditUI>(L"path_edit");
+                return edit ? edit->GetNativeWindow() : nullptr;
+            });
+            return field != nullptr;
+        },
+        10000);
+    return field;
+}

@@ -43,6 +43,10 @@ private:
     HWND m_hWnd = nullptr;
 };
 
+// The native window of the main window's path field, which the toolkit makes after the
+// window's first picture; null when it has not come within 10 s.
+HWND WaitForPathField(const CUiThreadInvoker& ui, CMainWnd& window);
+
 // A plain owner window for the boxes, smaller than they are: xwd, which takes these pictures,
 // draws a window that lies wholly inside another one black, although the screen shows it.
 class COwner {
