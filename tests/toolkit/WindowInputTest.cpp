@@ -256,6 +256,33 @@ TEST_F(WindowInput, EditIsANativeFieldThatReportsEveryChange) {
     EXPECT_EQ(edit->GetText(), L"D:\\Games\\kavroxy");
 }
 
+// A window's edits get their native fields after its first picture; a user who reaches a
+// field before that (a click or Tab handled ahead of the paint) gets it at once, focused, with
+// the text, and keeps that one.
+class EditBeforeFirstPicture : public GuiTest {};
+
+TEST_F(EditBeforeFirstPicture, ReachingTheFieldMakesItsNativeWindowAtOnce) {
+    CTestWindow wnd(L"sample.xml");
+    ASSERT_TRUE(wnd.Create(nullptr, L"toolkit test", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, 0));
+    ::SetForegroundWindow(wnd.GetHWND());
+    wnd.m_pm.UpdateLayout();
+    auto* edit = wnd.m_pm.FindControlAs<CEditUI>(L"path_edit");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->GetNativeWindow(), nullptr);
+    wnd.m_pm.SetFocus(edit);
+    const HWND field = edit->GetNativeWindow();
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(field));
+    EXPECT_EQ(::GetFocus(), field);
+    wchar_t text[64] = {};
+    ::GetWindowTextW(field, text, 64);
+    EXPECT_STREQ(text, L"C:\\kavro");
+    PumpFor(200);
+    EXPECT_EQ(edit->GetNativeWindow(), field);
+    ::DestroyWindow(wnd.GetHWND());
+    PumpFor(20);
+}
+
 struct TooltipSearch {
     HWND owner, found;
 };
