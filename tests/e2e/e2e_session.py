@@ -278,10 +278,12 @@ class Session:
         # Generous: the machine may be busy building while the tests run.
         self.wait_window(MAIN, self.start_ms)
         self.wait_control(MAIN, "start_install_btn", "visible")
-        # The page is ready once the window has filled in the path field ("windowinit"), which
-        # comes right after its first picture: a scenario that reads the field earlier races it.
+        # The page is ready once the window has filled in the path field ("windowinit") and the
+        # field has its native window, both right after the first picture: a scenario that acts
+        # earlier races them.
         deadline = time.monotonic() + 15
-        while self.text(MAIN, "path_edit") == "" and time.monotonic() < deadline:
+        while time.monotonic() < deadline and (self.text(MAIN, "path_edit") == "" or
+                                               "Edit:" not in self.ui("children", MAIN)):
             time.sleep(0.02)
         return proc
 
