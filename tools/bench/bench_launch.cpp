@@ -172,11 +172,10 @@ HWND ReadyWindow(DWORD pid, bool needEditText) {
     for (HWND h : TopWindowsOf(pid)) {
         if (!(ControlState(h, L"path_edit") & CONTROL_STATE_EXISTS)) continue;
         if (!needEditText) return h;
-        HWND edit = FindEditChild(h);
-        DWORD_PTR len = 0;
-        if (edit && ::SendMessageTimeoutW(edit, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &len) &&
-            len > 0)
-            return h;
+        // The field's text as the toolkit holds it: filled by "windowinit", before the field's
+        // native window, which comes after the first picture.
+        std::wstring text;
+        if (QueryControlText(h, L"path_edit", text) && !text.empty()) return h;
     }
     return nullptr;
 }
