@@ -130,13 +130,15 @@ protected:
 
     void RunWindow(CMainWnd& window, const std::function<void(HWND)>& script) { RunMainWindow(window, script); }
 
-    // Waits for the window-init step to have filled the field.
+    // Waits for the window-init step to have filled the field and for the field's native
+    // window, made after the first picture: the window's start-up is then over, and what a test
+    // does next does not meet it halfway.
     static bool WaitForInit(const CUiThreadInvoker& ui, CMainWnd& window) {
         return WaitUntil(
             [&] {
                 return ui.Get<bool>([&] {
-                    CControlUI* edit = window.GetPaintManager().FindControl(L"path_edit");
-                    return edit && !edit->GetText().empty();
+                    auto* edit = window.GetPaintManager().FindControlAs<CEditUI>(L"path_edit");
+                    return edit && !edit->GetText().empty() && edit->GetNativeWindow();
                 });
             },
             10000);
