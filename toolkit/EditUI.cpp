@@ -193,23 +193,19 @@ void CEditUI::PaintText(HDC hDC) {
     const FieldPlace place = PlaceField(hDC);
     const RECT& rc = place.rc;
     if (rc.right <= rc.left || rc.bottom <= rc.top) return;
-    const DWORD text = m_bEnabled ? m_dwTextColor : m_dwDisabledTextColor;
-    const DWORD bk = m_dwEditBkColor;
-    const COLORREF bkRgb = RGB((bk >> 16) & 0xFF, (bk >> 8) & 0xFF, bk & 0xFF);
-    CGdiObject<HBRUSH> brush(::CreateSolidBrush(bkRgb));
-    ::FillRect(hDC, &rc, brush.Get());
-    const std::wstring shown = m_bPassword ? std::wstring(m_sText.size(), L'*') : m_sText;
-    if (shown.empty()) return;
     const int saved = ::SaveDC(hDC);
-    ::IntersectClipRect(hDC, rc.left + place.leftMargin, rc.top, rc.right - place.rightMargin,
-                        rc.top + place.lineHeight);
-    ::SelectObject(hDC, place.font);
-    ::SetTextColor(hDC, RGB((text >> 16) & 0xFF, (text >> 8) & 0xFF, text & 0xFF));
-    ::SetBkColor(hDC, bkRgb);
-    ::SetBkMode(hDC, OPAQUE);
-    ::SetTextAlign(hDC, TA_LEFT | TA_TOP | TA_NOUPDATECP);
-    ::ExtTextOutW(hDC, rc.left + place.leftMargin, rc.top, 0, nullptr, shown.c_str(),
-                  static_cast<UINT>(shown.size()), nullptr);
+    // The colours and brush the field itself is given to paint with.
+    ::FillRect(hDC, &rc, OnCtlColor(hDC));
+    const std::wstring shown = m_bPassword ? std::wstring(m_sText.size(), L'*') : m_sText;
+    if (!shown.empty()) {
+        ::IntersectClipRect(hDC, rc.left + place.leftMargin, rc.top, rc.right - place.rightMargin,
+                            rc.top + place.lineHeight);
+        ::SelectObject(hDC, place.font);
+        ::SetBkMode(hDC, OPAQUE);
+        ::SetTextAlign(hDC, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+        ::ExtTextOutW(hDC, rc.left + place.leftMargin, rc.top, 0, nullptr, shown.c_str(),
+                      static_cast<UINT>(shown.size()), nullptr);
+    }
     ::RestoreDC(hDC, saved);
 }
 

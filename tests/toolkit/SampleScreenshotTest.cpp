@@ -106,35 +106,6 @@ TEST_F(SampleScreenshot, ShowsImagesWithAlphaChineseTextAndAHoveredButton) {
     PumpFor(20);
 }
 
-// The client area as the toolkit alone draws it (WM_PRINTCLIENT), without child windows.
-CScreenImage PrintClient(HWND hWnd) {
-    RECT rc;
-    ::GetClientRect(hWnd, &rc);
-    CScreenImage image;
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
-    bmi.bmiHeader.biWidth = rc.right;
-    bmi.bmiHeader.biHeight = -rc.bottom;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC mem = ::CreateCompatibleDC(nullptr);
-    HBITMAP dib = ::CreateDIBSection(mem, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (mem && dib) {
-        HGDIOBJ old = ::SelectObject(mem, dib);
-        ::SendMessageW(hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
-        ::GdiFlush();
-        image.width = rc.right;
-        image.height = rc.bottom;
-        const DWORD* px = static_cast<const DWORD*>(bits);
-        image.pixels.assign(px, px + size_t(rc.right) * size_t(rc.bottom));
-        ::SelectObject(mem, old);
-    }
-    if (dib) ::DeleteObject(dib);
-    if (mem) ::DeleteDC(mem);
-    return image;
-}
-
 // A window's first picture is painted before its edits have their native fields, which come
 // right after it: what the toolkit draws in their place must be what the fields then show, or
 // the picture would change under the user's eyes.
@@ -147,8 +118,8 @@ TEST_F(SampleScreenshot, AnEditLooksTheSameBeforeAndAfterItsNativeFieldExists) {
     ASSERT_NE(standIn, nullptr);
     EXPECT_EQ(standIn->GetNativeWindow(), nullptr);
     standIn->SetText(text);
-    const CScreenImage drawn = PrintClient(fresh.GetHWND());
-    ASSERT_GT(drawn.width, 0);
+    CScreenImage drawn;
+    ASSERT_TRUE(CaptureClientPrint(fresh.GetHWND(), drawn));
 
     CTestWindow wnd(L"sample.xml", L"ToolkitSampleWindow");
     ASSERT_TRUE(wnd.CreateAndWait());

@@ -27,11 +27,12 @@ const GUID kFormat32bppBGR = {0x6fddc324, 0x4e03, 0x4bfe, {0xb1, 0x85, 0x3d, 0x7
 
 }  // namespace
 
-bool CaptureScreen(const RECT& r, CScreenImage& image) {
-    const int w = r.right - r.left, h = r.bottom - r.top;
+namespace {
+
+// Draws w x h pixels into a 32-bit top-down bitmap through `draw` and keeps them in `image`.
+bool CaptureDrawn(int w, int h, CScreenImage& image, const std::function<bool(HDC)>& draw) {
     if (w <= 0 || h <= 0) return false;
-    HDC screen = ::GetDC(nullptr);
-    HDC mem = ::CreateCompatibleDC(screen);
+    HDC mem = ::CreateCompatibleDC(nullptr);
     BITMAPINFO bmi = {};
     bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
     bmi.bmiHeader.biWidth = w;
@@ -39,11 +40,11 @@ bool CaptureScreen(const RECT& r, CScreenImage& image) {
     bmi.bmiHeader.biPlanes = 1;
     bmi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP dib = ::CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib = ::CreateDIBSection(mem, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
     bool ok = false;
     if (dib && bits) {
         HGDIOBJ old = ::SelectObject(mem, dib);
-        ok = ::BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY) != FALSE;
+        ok = draw(mem);
         ::GdiFlush();
         ::SelectObject(mem, old);
         if (ok) {
@@ -55,8 +56,27 @@ bool CaptureScreen(const RECT& r, CScreenImage& image) {
     }
     if (dib) ::DeleteObject(dib);
     ::DeleteDC(mem);
+    return ok;
+}
+
+}  // namespace
+
+bool CaptureScreen(const RECT& r, CScreenImage& image) {
+    HDC screen = ::GetDC(nullptr);
+    const bool ok = CaptureDrawn(r.right - r.left, r.bottom - r.top, image, [&](HDC mem) {
+        return ::BitBlt(mem, 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY) != FALSE;
+    });
     ::ReleaseDC(nullptr, screen);
     return ok;
+}
+
+bool CaptureClientPrint(HWND hWnd, CScreenImage& image) {
+    RECT rc = {};
+    ::GetClientRect(hWnd, &rc);
+    return CaptureDrawn(rc.right, rc.bottom, image, [&](HDC mem) {
+        ::SendMessageW(hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
+        return true;
+    });
 }
 
 bool SavePng(const CScreenImage& image, const std::wstring& path) {

@@ -14,6 +14,8 @@ struct CScreenImage {
 
 // Through Wine: what its window surfaces hold, which need not be what the X server shows.
 bool CaptureScreen(const RECT& screenRect, CScreenImage& image);
+// The client area as the window's own painting draws it (WM_PRINTCLIENT): no child windows.
+bool CaptureClientPrint(HWND hWnd, CScreenImage& image);
 // What the X server itself shows there, read from its root window by a host tool. unixDir is
 // a host folder for the picture (left there as <name>.ppm for a look afterwards).
 bool CaptureXServer(const RECT& screenRect, CScreenImage& image, const std::string& unixDir,
