@@ -60,9 +60,9 @@ uint64_t SplitMix(uint64_t& state) {
 
 }  // namespace
 
-std::vector<uint8_t> ZipDeflateRaw(const std::vector<uint8_t>& data) {
+std::vector<uint8_t> ZipDeflateRaw(const std::vector<uint8_t>& data, int level, int memLevel) {
     z_stream zs = {};
-    if (deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("deflateInit2 failed");
     std::vector<uint8_t> out(deflateBound(&zs, uLong(data.size())) + 16);
     zs.next_in = const_cast<Bytef*>(data.data());
@@ -103,16 +103,17 @@ const ZipWriterRecord& CZipWriter::Add(const ZipWriterItem& item) {
     std::vector<uint8_t> body;
     bool deflate = item.method == ZipWriterItem::Deflated;
     if (item.method == ZipWriterItem::Auto && !item.data.empty()) {
-        body = ZipDeflateRaw(item.data);
+        body = ZipDeflateRaw(item.data, item.deflateLevel, item.deflateMemLevel);
         deflate = body.size() < item.data.size();
     } else if (deflate) {
-        body = ZipDeflateRaw(item.data);
+        body = ZipDeflateRaw(item.data, item.deflateLevel, item.deflateMemLevel);
     }
     if (!deflate) body = item.data;
     rec.method = deflate ? 8 : 0;
 
     uint16_t flags = 0;
     if (item.dataDescriptor) flags |= 0x0008;
+    if (item.utf8Name) flags |= 0x0800;
     if (item.encrypt) {
         flags |= 0x0001;
         Keys keys(item.password);

@@ -23,6 +23,9 @@ struct ZipWriterItem {
     bool encrypt = false;
     std::string password;
     bool dataDescriptor = false;
+    bool utf8Name = false;  // general-purpose bit 11: the name's bytes are UTF-8
+    int deflateLevel = 9;   // zlib's level and memory level; other tools use 6 and 8
+    int deflateMemLevel = 9;
 };
 
 struct ZipWriterRecord {
@@ -54,5 +57,5 @@ private:
 std::vector<uint8_t> ZipUnixTimeExtra(uint8_t flags, int32_t modify, int32_t access, int32_t create,
                                       int count = -1);
 
-// Raw deflate (no zlib header) at the best compression.
-std::vector<uint8_t> ZipDeflateRaw(const std::vector<uint8_t>& data);
+// Raw deflate (no zlib header), at the best compression unless told otherwise.
+std::vector<uint8_t> ZipDeflateRaw(const std::vector<uint8_t>& data, int level = 9, int memLevel = 9);

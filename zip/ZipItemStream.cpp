@@ -99,18 +99,22 @@ ZRESULT CZipItemStream::Read(uint8_t* out, uint32_t cap, uint32_t* got) {
         m_zs.next_out = out;
         m_zs.avail_out = want;
         while (m_zs.avail_out > 0 && !m_bStreamEnd) {
-            if (m_zs.avail_in == 0) {
-                if (m_nInputLeft == 0) break;
+            if (m_zs.avail_in == 0 && m_nInputLeft > 0) {
                 const uint8_t* in;
                 uint32_t n;
                 NextInput(&in, &n);
                 m_zs.next_in = const_cast<Bytef*>(in);
                 m_zs.avail_in = n;
             }
+            // Once the input is used up the inflater may still hold output (a tail that
+            // compressed very well fills more than one buffer): it is asked until it has
+            // nothing more to give.
             int rc = inflate(&m_zs, Z_NO_FLUSH);
             if (rc == Z_STREAM_END) {
                 m_bStreamEnd = true;
-            } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && m_zs.avail_in == 0)) {
+            } else if (rc == Z_BUF_ERROR && m_zs.avail_in == 0 && m_nInputLeft == 0) {
+                break;  // no input and no output left: the item ends here
+            } else if (rc != Z_OK) {
                 m_bOpen = false;
                 return ZR_DATA;
             }

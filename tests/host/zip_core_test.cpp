@@ -2,6 +2,9 @@
 // bytes in front, attributes, "UT" blocks, and item data for every kind of member.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@ ZipWriterItem Item(const std::string& name, std::vector<uint8_t> data) {
 
 ZipString U(const std::string& s) { return ZipString(s.begin(), s.end()); }
 std::string N(const ZipString& s) { return std::string(s.begin(), s.end()); }
+
 
 std::vector<uint8_t> Data(size_t n, uint32_t seed) {
     std::vector<uint8_t> out(n);
@@ -231,4 +235,68 @@ TEST(ZipReader, OpenRejectsBrokenEndRecords) {
     EXPECT_EQ(nullptr, OpenZipFromMemory(nullptr, 100, nullptr));
     CZipHandle ok(OpenZipFromMemory(good.data(), uint32_t(good.size()), nullptr));
     EXPECT_TRUE(ok);
+}
+
+// A deflated item whose tail compresses very well: once its last input is taken, the inflater
+// still holds more than a chunk of output. Sizes of 16384 k + r bytes of zeros, deflated as
+// other tools do (zlib's default level and memory level) and at our own settings.
+TEST(ZipReader, DeflatedTailsThatCompressToAlmostNothingComeOutWhole) {
+    int items = 0;
+    for (int level : {6, 9}) {
+        for (int k = 1; k <= 40; ++k) {
+            for (uint32_t r : {1u, 160u, 1000u, 8000u}) {
+                std::vector<uint8_t> data(16384u * uint32_t(k) + r, 0);
+                // Half of them with an incompressible head, so that the tail alone is the run.
+                if (k % 2 == 0)
+                    for (size_t i = 0; i < data.size() / 2; ++i) data[i] = uint8_t(i * 2654435761u >> 24);
+                ZipWriterItem item = Item("z.bin", data);
+                item.method = ZipWriterItem::Deflated;
+                item.deflateLevel = level;
+                item.deflateMemLevel = level == 6 ? 8 : 9;
+                CZipWriter writer;
+                writer.Add(item);
+                std::vector<uint8_t> archive = writer.Finish();
+                CZipHandle zip(OpenZipFromMemory(archive.data(), uint32_t(archive.size()), nullptr));
+                ASSERT_TRUE(zip);
+                std::vector<unsigned char> out;
+                ASSERT_EQ(ZR_OK, ReadZipItem(zip.Get(), 0, out)) << data.size() << " bytes, level " << level;
+                ASSERT_EQ(data.size(), out.size()) << "level " << level;
+                EXPECT_TRUE(out == data) << data.size() << " bytes, level " << level;
+                ++items;
+            }
+        }
+    }
+    EXPECT_EQ(320, items);
+}
+
+// A deflate stream that really is cut short is still reported, wherever the cut falls.
+TEST(ZipReader, DeflateStreamsCutShortAreReported) {
+    std::vector<uint8_t> data(16384u * 7 + 1000, 0);
+    for (size_t i = 0; i < data.size() / 2; ++i) data[i] = uint8_t(i * 2654435761u >> 24);
+    const std::vector<uint8_t> whole = ZipDeflateRaw(data, 6, 8);
+    for (size_t keep : {size_t(0), size_t(1), whole.size() / 2, whole.size() - 8}) {
+        ZipWriterItem item = Item("cut.bin", std::vector<uint8_t>(1, 0));
+        item.method = ZipWriterItem::Stored;
+        CZipWriter writer;
+        // A stored member of the cut stream's bytes, then relabelled as deflated with the
+        // whole item's size and checksum: the reader sees a deflate stream that ends early.
+        item.data.assign(whole.begin(), whole.begin() + keep);
+        writer.Add(item);
+        std::vector<uint8_t> archive = writer.Finish();
+        const ZipWriterRecord rec = writer.Records()[0];
+        const uint32_t crc = uint32_t(crc32(0L, data.data(), uInt(data.size())));
+        for (uint32_t at : {rec.localOffset, rec.centralOffset}) {
+            const uint32_t method = at == rec.localOffset ? 8 : 10, sizes = at == rec.localOffset ? 14 : 16;
+            archive[at + method] = 8;
+            for (int b = 0; b < 4; ++b) {
+                archive[at + sizes + b] = uint8_t(crc >> (8 * b));
+                archive[at + sizes + 8 + b] = uint8_t(data.size() >> (8 * b));
+            }
+        }
+        CZipHandle zip(OpenZipFromMemory(archive.data(), uint32_t(archive.size()), nullptr));
+        ASSERT_TRUE(zip);
+        std::vector<unsigned char> out;
+        EXPECT_EQ(ZR_DATA, ReadZipItem(zip.Get(), 0, out)) << "cut after " << keep << " of " << whole.size();
+        EXPECT_LT(out.size(), data.size());
+    }
 }
