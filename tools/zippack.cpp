@@ -8,6 +8,8 @@
 //       "UT" blocks with the files' modification, access and creation times; directory
 //       entries with the directory attribute.
 //
+// Names that are not plain ASCII are stored as UTF-8 with the UTF-8 flag (general-purpose bit 11).
+//
 // The output depends on the inputs only: members in byte order of their paths, fixed MS-DOS
 // times, encryption headers derived from each member. Times later than SOURCE_DATE_EPOCH (when
 // set) are clamped to it. The password never appears in any output.
@@ -128,6 +130,24 @@ void WriteArchive(const std::string& out, const std::vector<uint8_t>& bytes) {
     }
 }
 
+// Well-formed UTF-8 with at least one byte outside ASCII: such a name is stored with the UTF-8
+// flag, so that every reader, whatever its code page, makes the same name of it. Plain ASCII
+// names stay unflagged (their archives stay byte for byte as they were), and so do names that
+// are not UTF-8 at all, which no flag would describe truly.
+bool NeedsUtf8Flag(const std::string& name) {
+    bool wide = false;
+    for (size_t i = 0; i < name.size();) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+        if (extra == 4 || name.size() - i <= extra || (extra == 1 && c < 0xC2)) return false;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return false;
+        wide = wide || extra > 0;
+        i += extra + 1;
+    }
+    return wide;
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: zippack skin --password-file FILE OUT.zip DIR\n"
@@ -165,6 +185,7 @@ int main(int argc, char** argv) {
     for (const Member& m : members) {
         ZipWriterItem item;
         item.name = m.path;
+        item.utf8Name = NeedsUtf8Flag(m.path);
         if (m.directory) {
             item.method = ZipWriterItem::Stored;
             item.extAttr = 0x10;

@@ -1,5 +1,7 @@
 #include "zip/ZipFormat.h"
 
+#include <zlib.h>
+
 namespace zipfmt {
 
 bool FindDirectory(const uint8_t* data, uint32_t size, Directory& dir) {
@@ -46,6 +48,7 @@ bool ParseCentral(const uint8_t* data, const Directory& dir, uint32_t offset, Ce
     e.localOffset = Get32(p + 42);
     e.offset = offset;
     e.name = p + CENTRAL_SIZE;
+    e.extra = e.name + e.nameLen;
     return uint64_t(offset) + e.TotalSize() <= dir.cdEnd;
 }
 
@@ -103,6 +106,27 @@ void ReadUnixTimes(const uint8_t* extra, uint32_t len, UnixTimes& t) {
         }
         pos += blockLen;
     }
+}
+
+bool FindUnicodePath(const uint8_t* extra, uint32_t len, const uint8_t* name, uint32_t nameLen,
+                     const uint8_t** utf8, uint32_t* utf8Len) {
+    uint32_t pos = 0;
+    while (extra != nullptr && len - pos >= 4) {
+        uint16_t id = Get16(extra + pos);
+        uint16_t blockLen = Get16(extra + pos + 2);
+        pos += 4;
+        if (blockLen > len - pos) return false;
+        if (id == EXTRA_UNICODE_PATH) {
+            const uint8_t* b = extra + pos;
+            if (blockLen < 6 || b[0] != 1) return false;  // an empty name is no name
+            if (Get32(b + 1) != uint32_t(crc32(0L, name, uInt(nameLen)))) return false;
+            *utf8 = b + 5;
+            *utf8Len = blockLen - 5u;
+            return true;
+        }
+        pos += blockLen;
+    }
+    return false;
 }
 
 uint32_t MapAttributes(uint16_t madeBy, uint32_t extAttr) {

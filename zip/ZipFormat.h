@@ -16,9 +16,11 @@ const uint32_t MAX_COMMENT = 65535;
 
 const uint16_t FLAG_ENCRYPTED = 0x0001;
 const uint16_t FLAG_DESCRIPTOR = 0x0008;
+const uint16_t FLAG_UTF8 = 0x0800;  // the name (and comment) are UTF-8
 const uint16_t METHOD_STORED = 0;
 const uint16_t METHOD_DEFLATE = 8;
 const uint16_t EXTRA_UT = 0x5455;
+const uint16_t EXTRA_UNICODE_PATH = 0x7075;  // Info-ZIP: the UTF-8 name beside a legacy one
 
 inline uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline uint32_t Get32(const uint8_t* p) {
@@ -52,6 +54,7 @@ struct CentralEntry {
     uint32_t localOffset = 0;  // as stored (without the shift)
     uint32_t offset = 0;       // offset of this entry in the block
     const uint8_t* name = nullptr;
+    const uint8_t* extra = nullptr;  // right after the name
 
     uint32_t TotalSize() const { return CENTRAL_SIZE + nameLen + extraLen + commentLen; }
 };
@@ -89,6 +92,12 @@ struct UnixTimes {
 // Scans an extra field block by block for the first "UT" block. A truncated block ends the scan;
 // times announced by the flags but missing from the block are left out.
 void ReadUnixTimes(const uint8_t* extra, uint32_t len, UnixTimes& t);
+
+// The UTF-8 name of an Info-ZIP Unicode Path block (version 1) in an extra field, when its
+// CRC-32 matches the stored name bytes: a name changed by another tool after the block was
+// written no longer matches, and the block is then stale. False when there is none.
+bool FindUnicodePath(const uint8_t* extra, uint32_t len, const uint8_t* name, uint32_t nameLen,
+                     const uint8_t** utf8, uint32_t* utf8Len);
 
 // Windows attributes from the host system and the external attributes.
 uint32_t MapAttributes(uint16_t madeBy, uint32_t extAttr);

@@ -45,6 +45,39 @@ size_t EscapingPrefix(const ZipString& s) {
 
 }  // namespace
 
+ZipString ZipUtf8ToUtf16(const char* bytes, size_t length) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+    ZipString out;
+    out.reserve(length);
+    size_t i = 0;
+    while (i < length) {
+        unsigned c = p[i];
+        // Continuation bytes that follow the lead byte; 4 marks a byte that cannot lead.
+        size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+        uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+        bool ok = extra < 4 && length - i > extra;
+        for (size_t k = 1; ok && k <= extra; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) ok = false;
+            else cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        static const uint32_t lowest[4] = {0, 0x80, 0x800, 0x10000};
+        if (ok && (cp < lowest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+        if (!ok) {
+            out.push_back(ZipChar(0xFFFD));
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            out.push_back(ZipChar(0xD800 + ((cp - 0x10000) >> 10)));
+            out.push_back(ZipChar(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(ZipChar(cp));
+        }
+        i += extra + 1;
+    }
+    return out;
+}
+
 ZipString SanitiseZipName(ZipString s) {
     static const ZipChar patterns[4][5] = {{'\\', '.', '.', '\\', 0},
                                            {'\\', '.', '.', '/', 0},

@@ -16,6 +16,16 @@ void SetFileTimeValue(ZipFileTime& ft, uint64_t value) {
 
 }  // namespace
 
+ZipString ZipDecodeName(const zipfmt::CentralEntry& e) {
+    const char* stored = reinterpret_cast<const char*>(e.name);
+    if (e.flags & zipfmt::FLAG_UTF8) return ZipUtf8ToUtf16(stored, e.nameLen);
+    const uint8_t* utf8 = nullptr;
+    uint32_t utf8Len = 0;
+    if (zipfmt::FindUnicodePath(e.extra, e.extraLen, e.name, e.nameLen, &utf8, &utf8Len))
+        return ZipUtf8ToUtf16(reinterpret_cast<const char*>(utf8), utf8Len);
+    return ZipNameToUtf16(stored, e.nameLen);
+}
+
 HZIP OpenZipFromMemory(const void* data, uint32_t size, const char* password) {
     zipfmt::Directory dir;
     if (!zipfmt::FindDirectory(static_cast<const uint8_t*>(data), size, dir)) return nullptr;
@@ -59,7 +69,7 @@ ZRESULT ZipFillEntry(ZipArchive& za, int index, ZIPENTRY& ze) {
     const zipfmt::CentralEntry& e = za.current;
     std::memset(&ze, 0, sizeof(ze));
     ze.index = index;
-    ZipString name = SanitiseZipName(ZipNameToUtf16(reinterpret_cast<const char*>(e.name), e.nameLen));
+    ZipString name = SanitiseZipName(ZipDecodeName(e));
     std::memcpy(ze.name, name.data(), name.size() * sizeof(ZipChar));
     ze.attr = zipfmt::MapAttributes(e.madeBy, e.extAttr);
     uint64_t dos = ZipDosTimeToFileTime(e.dosDate, e.dosTime);

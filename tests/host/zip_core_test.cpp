@@ -24,7 +24,12 @@ ZipWriterItem Item(const std::string& name, std::vector<uint8_t> data) {
 
 ZipString U(const std::string& s) { return ZipString(s.begin(), s.end()); }
 std::string N(const ZipString& s) { return std::string(s.begin(), s.end()); }
-
+// Bytes as this build's code page gives them: one character each.
+ZipString Latin1(const std::string& s) {
+    ZipString out;
+    for (unsigned char c : s) out.push_back(ZipChar(c));
+    return out;
+}
 
 std::vector<uint8_t> Data(size_t n, uint32_t seed) {
     std::vector<uint8_t> out(n);
@@ -298,5 +303,77 @@ TEST(ZipReader, DeflateStreamsCutShortAreReported) {
         std::vector<unsigned char> out;
         EXPECT_EQ(ZR_DATA, ReadZipItem(zip.Get(), 0, out)) << "cut after " << keep << " of " << whole.size();
         EXPECT_LT(out.size(), data.size());
+    }
+}
+
+TEST(ZipUtf8ToUtf16, DecodesWellFormedTextAndReplacesEveryBadByte) {
+    struct Case {
+        const char* bytes;
+        std::u16string want;
+    } cases[] = {
+        {"plain.txt", u"plain.txt"},
+        {"caf\xC3\xA9", u"café"},
+        {"\xE4\xBD\xBF\xE7\x94\xA8\xE8\xAF\xB4\xE6\x98\x8E.txt", u"使用说明.txt"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},              // a pair of surrogates
+        {"a\xC0\xAF" "b", u"a\uFFFD\uFFFDb"},                // overlong "/": no way to smuggle a separator
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},           // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+        {"\xE4\xBD", u"\uFFFD\uFFFD"},                     // cut short at the end
+        {"\x80x\xFF", u"\uFFFDx\uFFFD"},                   // bytes that cannot lead
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(ZipUtf8ToUtf16(c.bytes, std::strlen(c.bytes)) == ZipString(c.want.begin(), c.want.end()))
+            << c.bytes;
+}
+
+// Which name an entry gets: UTF-8 when flagged, the Unicode Path field's when its CRC-32 matches
+// the stored bytes, otherwise the stored bytes in the code page (1:1 in this build). The
+// sanitising rules apply to the decoded name.
+TEST(ZipReader, NamesByTheirMarks) {
+    const std::string utf8 = "\xE6\x96\x87\xE6\xA1\xA3/\xE8\xAF\xB4\xE6\x98\x8E.txt";  // 文档/说明.txt
+    const std::string gbk = "\xCE\xC4\xB5\xB5/\xCB\xB5\xC3\xF7.txt";                     // the same in GBK
+    auto unicodePath = [](const std::string& stored, const std::string& name, uint32_t crcDelta) {
+        std::vector<uint8_t> body = {1};
+        uint32_t crc = uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(stored.data()), uInt(stored.size()))) + crcDelta;
+        for (int b = 0; b < 4; ++b) body.push_back(uint8_t(crc >> (8 * b)));
+        body.insert(body.end(), name.begin(), name.end());
+        std::vector<uint8_t> extra = {0x75, 0x70, uint8_t(body.size()), uint8_t(body.size() >> 8)};
+        // A "UT" block in front: the field is found among others.
+        std::vector<uint8_t> ut = ZipUnixTimeExtra(1, 1700000000, 0, 0);
+        ut.insert(ut.end(), extra.begin(), extra.end());
+        ut.insert(ut.end(), body.begin(), body.end());
+        return ut;
+    };
+    const std::u16string wide = u"文档/说明.txt";
+    const ZipString want(wide.begin(), wide.end());
+    struct Case {
+        const char* what;
+        std::string stored;
+        bool flag;
+        std::vector<uint8_t> centralExtra;
+        ZipString name;
+    } cases[] = {
+        {"flagged", utf8, true, {}, want},
+        {"flagged, climbing", "../" + utf8, true, {}, want},
+        {"Unicode Path", gbk, false, unicodePath(gbk, utf8, 0), want},
+        {"stale Unicode Path", gbk, false, unicodePath(gbk, utf8, 1), Latin1(gbk)},
+        {"Unicode Path of a climbing name", gbk, false, unicodePath(gbk, "../../" + utf8, 0), want},
+        {"no mark", utf8, false, {}, Latin1(utf8)},
+    };
+    CZipWriter writer;
+    for (const Case& c : cases) {
+        ZipWriterItem item = Item(c.stored, {'x'});
+        item.utf8Name = c.flag;
+        item.centralExtra = c.centralExtra;
+        writer.Add(item);
+    }
+    std::vector<uint8_t> archive = writer.Finish();
+    CZipHandle zip(OpenZipFromMemory(archive.data(), uint32_t(archive.size()), nullptr));
+    ASSERT_TRUE(zip);
+    int i = 0;
+    for (const Case& c : cases) {
+        ZIPENTRY ze;
+        ASSERT_EQ(ZR_OK, GetZipItem(zip.Get(), i++, &ze)) << c.what;
+        EXPECT_TRUE(ZipString(ze.name) == c.name) << c.what;
     }
 }

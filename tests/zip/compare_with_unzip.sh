@@ -7,6 +7,8 @@
 # process start may cost a minute under emulation). The two trees must hold the same files
 # with the same bytes and modification times.
 set -eu
+# The packers read names on disk as UTF-8 whatever the caller's locale.
+export LC_ALL=C.UTF-8
 zippack="$1"; check="$2"; wine_exec="$3"; work="$4"; make_tree="$5"
 shift 5
 rm -rf "$work"; mkdir -p "$work"

@@ -2,7 +2,8 @@
 """make_tree.py DIR [TOTAL_BYTES COUNT]
 
 Writes a deterministic tree of program-like files to DIR (which must not exist): nested
-folders, an empty folder, an empty file, compressible and incompressible data, and fixed,
+folders, empty folders, an empty file, names in Chinese, Japanese and accented Latin,
+compressible and incompressible data, and fixed,
 distinct modification and access times. Without sizes it makes a small mixed tree for tests;
 with them, COUNT files of about TOTAL_BYTES together (the benchmark's archive)."""
 import os
@@ -56,6 +57,10 @@ def main():
     write(root, "drivers/64bit/tap.inf", b"[Version]\r\nSignature=\"$Windows NT$\"\r\n", base + 500)
     write(root, "drivers/x86/deep/er/tool.exe", program_like(rng, 20000), base + 600)
     os.makedirs(os.path.join(root, "drivers", "empty-folder"))
+    # Names that are not plain ASCII: the packer flags them as UTF-8.
+    write(root, "文档/使用说明.txt", "使用说明\r\n".encode("utf-8") * 30, base + 700)
+    write(root, "café crème/résumé.txt", b"r\xc3\xa9sum\xc3\xa9\r\n" * 30, base + 800)
+    os.makedirs(os.path.join(root, "ドキュメント"))
 
 
 if __name__ == "__main__":
