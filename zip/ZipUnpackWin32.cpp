@@ -49,6 +49,9 @@ ZRESULT UnzipItemToFile(HZIP hz, int index, const wchar_t* name) {
     if (hz == nullptr || name == nullptr) return ZR_ARGS;
     ZipArchive& za = *hz;
     if (index < 0 || uint32_t(index) >= za.dir.count) return ZR_ARGS;
+    // A central entry that cannot be reached, or one without a name, is damage, whatever name
+    // the caller gives it.
+    if (!ZipSeekEntry(za, index) || za.current.nameLen == 0) return ZR_DATA;
     ZIPENTRY ze;
     GetZipItem(hz, index, &ze);  // kind, attributes, times and sizes; a damaged entry fails below
 
@@ -61,6 +64,10 @@ ZRESULT UnzipItemToFile(HZIP hz, int index, const wchar_t* name) {
         CreateFoldersAlong(base + item);
         return ZR_OK;
     }
+
+    // A name made of nothing but steps out of the folder leaves no file name: the path would be
+    // the base folder itself, which is never created as a file.
+    if (item.empty()) return ZR_NOFILE;
 
     size_t split = item.find_last_of(L"\\/");
     std::wstring dirPart = split == std::wstring::npos ? std::wstring() : item.substr(0, split + 1);

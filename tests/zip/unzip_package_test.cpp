@@ -311,6 +311,40 @@ TEST(UnzipFromMemory, UnreadableItemDataIsErrData) {
     }
 }
 
+// A central entry that cannot be read (its signature damaged, or no name at all) is damage:
+// the items before it stay, and nothing is made for it, least of all a file named after the
+// folder itself.
+TEST(UnzipFromMemory, DamagedCentralEntryIsErrDataAfterTheItemsBeforeIt) {
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&, const ZipWriterRecord&)> damage;
+    } cases[] = {
+        {"signature", [](std::vector<uint8_t>& a, const ZipWriterRecord& r) { a[r.centralOffset] = 'X'; }},
+        {"name length 0 in both headers",
+         [](std::vector<uint8_t>& a, const ZipWriterRecord& r) {
+             // The name's bytes then count as the extra field: the entry still parses.
+             a[r.centralOffset + 28] = 0;
+             a[r.centralOffset + 30] = 5;
+             a[r.localOffset + 26] = 0;
+             a[r.localOffset + 28] = 5;
+         }},
+    };
+    for (const Case& c : cases) {
+        CZipWriter writer;
+        writer.Add(FileItem("a.txt", "alpha"));
+        writer.Add(FileItem("b.txt", "bravo"));
+        writer.Add(FileItem("c.txt", "charlie"));
+        std::vector<uint8_t> archive = writer.Finish();
+        c.damage(archive, writer.Records()[1]);
+        CTempFolder tmp;
+        const std::wstring target = tmp / L"target";
+        Outcome o = Unzip(archive, target);
+        EXPECT_FALSE(o.ok) << c.what;
+        EXPECT_EQ(UNZIP_ERR_DATA, o.error) << c.what;
+        EXPECT_EQ(std::set<std::wstring>({L"target\\", L"target\\a.txt"}), ListTree(tmp.Path())) << c.what;
+    }
+}
+
 TEST(UnzipFromMemory, ItemsNeverLandOutsideTheFolder) {
     struct Case {
         const char* stored;
