@@ -1,10 +1,12 @@
 // unzip-check ARCHIVE FOLDER [PASSWORD]
 // unzip-check --list FILE
 // unzip-check --setup SETUP.EXE FOLDER
+// unzip-check --codepage
 // Runs the installer's extraction on an archive file, or on the payload resource of a built
 // installer ("ZIPINSTALL" 109, looked up as the installer looks it up, the skin "ZIPRES" 102
 // required beside it), and prints its error number (0 when every item was unpacked). Exit code
-// 0 on success, 1 on failure, 2 on a usage or read error.
+// 0 on success, 1 on failure, 2 on a usage or read error. --codepage prints the ANSI code page
+// that names without a UTF-8 mark are decoded with.
 // With --list, FILE holds one "ARCHIVE<tab>FOLDER[<tab>PASSWORD]" line (UTF-8) per archive and
 // one error number is printed per line: a process start is far dearer than an extraction.
 #include <windows.h>
@@ -134,12 +136,17 @@ int UnzipSetupPayload(const wchar_t* setup, const wchar_t* folder) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && std::wstring(argv[1]) == L"--codepage") {
+        std::printf("%u\n", GetACP());
+        return 0;
+    }
     if (argc == 3 && std::wstring(argv[1]) == L"--list") return CheckList(argv[2]);
     if (argc == 4 && std::wstring(argv[1]) == L"--setup") return UnzipSetupPayload(argv[2], argv[3]);
     if (argc < 3 || argc > 4) {
         std::fprintf(
             stderr,
-            "usage: unzip-check ARCHIVE FOLDER [PASSWORD] | --list FILE | --setup SETUP.EXE FOLDER\n");
+            "usage: unzip-check ARCHIVE FOLDER [PASSWORD] | --list FILE | --setup SETUP.EXE FOLDER | "
+            "--codepage\n");
         return 2;
     }
     return Check(argv[1], argv[2], argc == 4 ? argv[3] : nullptr);
