@@ -955,6 +955,103 @@ def accessible_install(s):
     s.clean(DEFAULT_FOLDER)
 
 
+# Names of the product's own files and folders in several scripts (the demo product beside them).
+SCRIPT_NAMES = ["文档/使用说明.txt", "文档/驱动程序说明/安装.txt", "ドキュメント/はじめに.txt",
+                "設定ファイル.ini", "café crème/résumé.txt", "Übersicht.dat", "空文件夹/"]
+
+
+def make_names_payload(s):
+    """The demo product plus files and folders named in Chinese, Japanese and accented Latin,
+    with the uninstaller's list of them, packed by the build's packer into a copy of setup.exe."""
+    check(s.zippack and os.path.exists(s.zippack), "the packer zippack is needed (--zippack)")
+    tree = os.path.join(s.work, "names-tree")
+    shutil.copytree(os.path.join(s.tree, "resources", "payload"), tree)
+    for name in SCRIPT_NAMES:
+        path = os.path.join(tree, *name.rstrip("/").split("/"))
+        if name.endswith("/"):
+            os.makedirs(path)
+            continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(("%s\r\n" % name).encode("utf-8") * 40)
+    entries = []
+    for folder, dirs, files in os.walk(tree):
+        rel = os.path.relpath(folder, tree).replace(os.sep, "/")
+        if rel != ".":
+            entries.append(rel + "/")
+        entries += [n if rel == "." else rel + "/" + n for n in files]
+    with open(os.path.join(tree, "unins000.dat"), "w", encoding="utf-8", newline="") as out:
+        out.write("; Kavro uninstall list 1\r\n" + "\r\n".join(sorted(entries)) + "\r\n")
+    archive = os.path.join(s.work, "names.zip")
+    subprocess.run([s.zippack, "payload", archive, tree], check=True, stdout=subprocess.DEVNULL)
+    exe = s.copy_installer("setup.exe", os.path.join(s.work, "names"))
+    s.helper("res-replace", s.win_path(exe), "ZIPINSTALL", "109", s.win_path(archive))
+    return exe, archive, tree
+
+
+def tree_names(root):
+    """Every file and folder below root, relative, folders ending in "/"."""
+    out = set()
+    for folder, dirs, files in os.walk(root):
+        rel = os.path.relpath(folder, root).replace(os.sep, "/")
+        if rel != ".":
+            out.add(rel + "/")
+        out |= {n if rel == "." else rel + "/" + n for n in files}
+    return out
+
+
+def payload_names(s):
+    """A product whose files and folders have names in Chinese, Japanese and accented Latin
+    installs with exactly those names under the ANSI code pages 936 and 1252, the extraction
+    checker makes the same tree of the installer's payload, and the product's uninstaller
+    removes them all again."""
+    exe, archive, tree = make_names_payload(s)
+    expected = tree_names(tree)
+    base_env = dict(s.env)
+    locales = {936: {"LC_ALL": "zh_CN.UTF-8", "LOCPATH": os.path.join(s.tree, "locale")},
+               1252: {"LC_ALL": "C.UTF-8"}}
+    for codepage, settings in locales.items():
+        s.env = dict(base_env, **settings)
+        try:
+            _, shown = s.wine(os.path.join(s.bin, "unzip-check.exe"), "--codepage")
+            check(shown.strip() == str(codepage), "the installer's processes run under code page %s, not %d"
+                  % (shown.strip(), codepage))
+            folder = "C:\\kavro-names-%d" % codepage
+            s.clean(folder)
+            proc = s.launch_installer(exe)
+            s.type_into(MAIN, "path_edit", folder)
+            check(s.text(MAIN, "path_edit") == folder, "typing into the path field failed")
+            install_and_wait_finished(s)
+            s.shot("finished-page-cp%d" % codepage)
+            installed = tree_names(s.unix_path(folder)) - {"channel.ini"}
+            check(installed == expected, "code page %d: installed %s, expected %s" % (
+                codepage, sorted(installed ^ expected), "the payload's names"))
+            s.check_payload_tree(folder, archive)
+            print("code page %d: %d names installed as packed, %d of them not plain ASCII" % (
+                codepage, len(installed), sum(1 for n in installed if not n.isascii())))
+            s.click(MAIN, "close_btn")
+            check(s.wait_exit(proc, 5) == 0, "the installer did not end with 0 after close_btn")
+
+            # The extraction checker, on the same installer, agrees name for name.
+            checked = os.path.join(s.work, "checked-%d" % codepage)
+            rc, out = s.wine(os.path.join(s.bin, "unzip-check.exe"), "--setup", s.win_path(exe),
+                             s.win_path(checked))
+            check(rc == 0 and out.strip() == "0", "unzip-check --setup printed %r (%d)" % (out.strip(), rc))
+            check(tree_names(checked) == expected, "unzip-check made other names: %s" % sorted(
+                tree_names(checked) ^ expected))
+
+            rc, _ = s.wine(s.unix_path(folder + "\\unins000.exe"), "/SILENT", timeout=s.start_ms / 1000 + 60)
+            check(rc == 0, "the uninstaller ended with %d" % rc)
+            left = tree_names(s.unix_path(folder)) if os.path.isdir(s.unix_path(folder)) else set()
+            # A running uninstaller may only be able to schedule its own removal.
+            left = (left & expected) - {"unins000.exe"}
+            check(not left, "left after the uninstall: %s" % sorted(left))
+            check(s.uninstall_values() == {}, "the uninstall entry is left after the uninstall")
+        finally:
+            s.env = base_env
+        s.clean(folder)
+
+
 SCENARIOS = {
     "fresh_install": fresh_install,
     "tagged_name": tagged_name,
@@ -976,6 +1073,7 @@ SCENARIOS = {
     "no_skin_resource": no_skin_resource,
     "keyboard_install": keyboard_install,
     "accessible_install": accessible_install,
+    "payload_names": payload_names,
 }
 
 
