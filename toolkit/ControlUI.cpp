@@ -232,7 +232,18 @@ bool CControlUI::DrawImage(HDC hDC, const std::wstring& image) {
     if (!ParseImageAttribute(image, attr)) return false;
     const TImageInfo* info = m_pManager->GetScaledImage(attr.file);
     if (!info) return false;
-    DrawImageAttribute(hDC, m_rcItem, *info, ScaleImageAttribute(attr, m_pManager->GetDpi()));
+    TImageAttribute scaled = ScaleImageAttribute(attr, m_pManager->GetDpi());
+    // A whole image drawn smaller than it is (art made for another size) is averaged down once
+    // rather than stretched, which would keep every other row and column of it.
+    const RECT& c = scaled.corner;
+    if (!scaled.hasSource && !(c.left || c.top || c.right || c.bottom)) {
+        const RECT dst = scaled.hasDest ? scaled.dest : RECT{0, 0, m_rcItem.right - m_rcItem.left, m_rcItem.bottom - m_rcItem.top};
+        const int w = dst.right - dst.left, h = dst.bottom - dst.top;
+        if (w > 0 && h > 0 && w <= info->width && h <= info->height && (w < info->width || h < info->height)) {
+            if (const TImageInfo* shrunk = m_pManager->GetShrunkImage(attr.file, w, h)) info = shrunk;
+        }
+    }
+    DrawImageAttribute(hDC, m_rcItem, *info, scaled);
     return true;
 }
 

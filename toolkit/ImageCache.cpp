@@ -26,6 +26,22 @@ const TImageInfo* CImageCache::Get(const std::wstring& path, UINT dpi) {
     return result;
 }
 
+const TImageInfo* CImageCache::GetShrunk(const std::wstring& path, UINT dpi, int width, int height) {
+    const auto key = std::make_tuple(path, dpi, width, height);
+    auto it = m_shrunk.find(key);
+    if (it != m_shrunk.end()) return it->second.get();
+    std::unique_ptr<TImageInfo> image;
+    const TImageInfo* source = Get(path, dpi);
+    const unsigned char* pixels = source ? ImagePixels(*source) : nullptr;
+    if (pixels && width > 0 && height > 0 && width <= source->width && height <= source->height) {
+        const std::vector<uint8_t> resized = ResampleByArea(pixels, source->width, source->height, width, height);
+        image = ImageFromPixels(resized.data(), width, height);
+    }
+    const TImageInfo* result = image.get();
+    m_shrunk.emplace(key, std::move(image));
+    return result;
+}
+
 std::unique_ptr<TImageInfo> CImageCache::MakeScaled(const std::wstring& path, UINT dpi) {
     // The image itself gives the size every variant is drawn into.
     const TImageInfo* base = Get(path);

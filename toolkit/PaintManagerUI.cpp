@@ -237,6 +237,10 @@ const TImageInfo* CPaintManagerUI::GetImage(const std::wstring& path) { return m
 
 const TImageInfo* CPaintManagerUI::GetScaledImage(const std::wstring& path) { return m_images->Get(path, m_nDpi); }
 
+const TImageInfo* CPaintManagerUI::GetShrunkImage(const std::wstring& path, int width, int height) {
+    return m_images->GetShrunk(path, m_nDpi, width, height);
+}
+
 void CPaintManagerUI::NeedUpdate() {
     m_bNeedUpdate = true;
     Invalidate();

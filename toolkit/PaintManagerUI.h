@@ -107,6 +107,8 @@ public:
     // The image for drawing at the window's DPI: its size is the image's own scaled by the
     // DPI, taken from the skin's nearest variant at or above the scale (LAYOUT.md).
     const TImageInfo* GetScaledImage(const std::wstring& path);
+    // The scaled image shrunk to a smaller size by area averaging (null when it cannot be).
+    const TImageInfo* GetShrunkImage(const std::wstring& path, int width, int height);
 
     void NeedUpdate();
     void Invalidate();

@@ -160,3 +160,20 @@ TEST_F(SampleScreenshot, AnEditLooksTheSameBeforeAndAfterItsNativeFieldExists) {
 }
 
 }  // namespace
+
+// An image drawn into less room than it has is averaged down: one-pixel columns of black and
+// white at half size are grey, not every other column.
+TEST_F(SampleScreenshot, AnImageDrawnSmallerThanItIsIsAveragedDown) {
+    CTestWindow wnd(L"shrink.xml", L"ToolkitShrinkWindow");
+    ASSERT_TRUE(wnd.CreateAndWait());
+    CScreenImage drawn;
+    ASSERT_TRUE(CaptureClientPrint(wnd.GetHWND(), drawn));
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(drawn.At(x, 3), x % 2 ? 0x000000u : 0xFFFFFFu) << "at its own size, column " << x;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 20; x < 24; ++x) {
+            const DWORD p = drawn.At(x, y);
+            EXPECT_LE(ColorDistance(p, 0x808080), 1) << "half size, pixel " << x << "," << y << " is " << std::hex << p;
+        }
+    }
+}

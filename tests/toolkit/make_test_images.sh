@@ -25,3 +25,6 @@ convert -size 8x8 xc:'#FFFFFFB0' -depth 8 PNG32:panel.png
 convert -size 10x10 xc:'#FF0000' -depth 8 PNG32:sq.png
 convert -size 15x15 xc:'#0000FF' -depth 8 PNG32:sq@1.5x.png
 convert -size 20x20 xc:'#00FF00' -depth 8 PNG32:sq@2x.png
+# Columns of one pixel, black and white in turn, 8 x 8: shrunk to half by area averaging they
+# give grey; stretching would keep only one of the two.
+convert -size 8x8 pattern:vertical2 -negate -depth 8 PNG32:stripes.png
