@@ -18,6 +18,9 @@ mkdir -p "$SKIN/bk" "$SKIN/btn" "$SKIN/opt" "$ICON"
 BLUE='#1D5FD1'; TEAL='#12B3C4'; BLUE_HOT='#2A70E6'; BLUE_PUSH='#184FB0'
 INK='#2B2F36'; GREY='#8A93A0'; LINE='#D5DBE3'; PAPER='#F3F5F8'
 RED='#F0564A'; ORANGE='#F5A03A'; GREEN='#1FB57A'
+# The header band behind white text and icons: the accent gradient taken deep enough that white
+# reaches 4.5:1 (WCAG 2.x body text) everywhere on it, its soft circles included.
+HEAD_BLUE="$BLUE"; HEAD_TEAL='#0B7285'
 
 OUT() { convert "$@"; }
 PNG() { printf '%s' "-define png:exclude-chunks=date,time,tIME -strip"; }
@@ -121,14 +124,15 @@ for s in 256 48 36 24 16; do
   save "$TMP/icon_1024.png" "$TMP/icon_$s.png" $s $s
 done
 write_ico "$ICON/kavro.ico" "$TMP/icon_256.png" "$TMP/icon_48.png" "$TMP/icon_24.png"
-# The header logo of the windows.
-save_skin "$TMP/icon_1024.png" "$SKIN/bk/logo.png" 36 36
+# The header logo of the windows, at the sizes it is shown: 24 pixels at 100 %, 36 and 48 at
+# 150 and 200 %.
+save_skin "$TMP/icon_1024.png" "$SKIN/bk/logo.png" 24 24
 
 # ---------------------------------------------------------------- main window background
-# 600 x 400: a header band in the accent gradient with soft circles, white body below.
+# 600 x 400: a header band in the deep accent gradient with soft circles, white body below.
 W=2400; H=1600; HB=680
 convert -size ${W}x${H} xc:white \
-  \( -size ${W}x${HB} -define gradient:angle=120 gradient:"$BLUE-$TEAL" \) -geometry +0+0 -composite \
+  \( -size ${W}x${HB} -define gradient:angle=120 gradient:"$HEAD_BLUE-$HEAD_TEAL" \) -geometry +0+0 -composite \
   \( -size ${W}x${HB} xc:none -fill 'rgba(255,255,255,0.07)' \
        -draw "circle 2050,120 2050,620" -draw "circle 1800,640 1800,900" \
        -fill 'rgba(255,255,255,0.05)' -draw "circle 300,700 300,1050" \) -geometry +0+0 -composite \
