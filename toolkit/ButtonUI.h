@@ -10,6 +10,7 @@ public:
     bool IsKind(ControlKind kind) const override;
     bool IsFocusable() const override { return true; }
 
+    const std::wstring& GetNormalImage() const { return m_sNormalImage; }
     void SetNormalImage(const std::wstring& image) {
         m_sNormalImage = image;
         Invalidate();

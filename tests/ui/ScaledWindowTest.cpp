@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "ScreenCapture.h"
+#include "TextContrast.h"
 #include "UiTestSupport.h"
 #include "app/DpiAwareness.h"
 #include "support/LogFile.h"
@@ -242,6 +244,63 @@ protected:
         EXPECT_EQ(FontHeight(font), -s(14));
     }
 
+    // Every visible text of a window, and every button that shows only an image, against
+    // what lies behind it: each one's picture is taken with and without it (WM_PRINTCLIENT, the
+    // window's own painting) and compared. Prints a line per item; the lowest ratio is kept.
+    void CheckContrast(HWND hWnd, CPaintManagerUI& pm, const std::string& where) {
+        struct TItem {
+            CControlUI* control;
+            std::wstring text;
+        };
+        const std::vector<TItem> items = m_ui.Get<std::vector<TItem>>([&] {
+            std::vector<TItem> out;
+            pm.GetRoot()->ForEach([&](CControlUI* c) {
+                if (!c->IsVisibleInTree() || c->IsKind(ControlKind::Edit) || c->IsKind(ControlKind::Container))
+                    return;
+                const CButtonUI* button = ControlCast<CButtonUI>(c);
+                if (!c->GetText().empty() || (button && !button->GetNormalImage().empty()))
+                    out.push_back({c, c->GetText()});
+            });
+            return out;
+        });
+        const UINT dpi = m_ui.Get<UINT>([&] { return pm.GetDpi(); });
+        for (const TItem& item : items) {
+            CScreenImage with, without;
+            ASSERT_TRUE(CaptureClientPrint(hWnd, with));
+            // A text is taken away; an icon-only button is hidden with what it draws.
+            m_ui.Run([&] { item.text.empty() ? item.control->SetVisible(false) : item.control->SetText(L""); });
+            ASSERT_TRUE(CaptureClientPrint(hWnd, without));
+            m_ui.Run([&] { item.text.empty() ? item.control->SetVisible(true) : item.control->SetText(item.text); });
+            const RECT rc = m_ui.Get<RECT>([&] { return item.control->GetPos(); });
+            const TContrast m = MeasureContrast(with.pixels, without.pixels, with.width, rc);
+            double required = 3.0;
+            std::string what = "icon";
+            if (!item.text.empty()) {
+                LOGFONTW lf = {};
+                ::GetObjectW(m_ui.Get<HFONT>([&] { return pm.GetFont(item.control->GetFont()); }), sizeof lf, &lf);
+                const double points = std::abs(lf.lfHeight) * 72.0 / dpi;
+                required = RequiredTextRatio(points, lf.lfWeight >= FW_BOLD);
+                char size[32];
+                std::snprintf(size, sizeof size, "%.1f pt%s", points, lf.lfWeight >= FW_BOLD ? " bold" : "");
+                what = Utf8(item.text) + " (" + size + ")";
+            }
+            EXPECT_TRUE(m.found) << where << ": " << what << " draws nothing";
+            if (!m.found) continue;
+            std::printf("contrast %-22s %5.2f:1 (needs %.1f) #%06lX on #%06lX  %s\n", where.c_str(), m.ratio, required,
+                        static_cast<unsigned long>(m.ink), static_cast<unsigned long>(m.background), what.c_str());
+            EXPECT_GE(m.ratio, required) << where << ": " << what;
+            if (m.ratio < m_lowestContrast) m_lowestContrast = m.ratio;
+        }
+    }
+
+    static std::string Utf8(const std::wstring& text) {
+        const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        std::string out(n > 0 ? n - 1 : 0, '\0');
+        if (n > 1) ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
+        return out;
+    }
+
+    double m_lowestContrast = 1e9;
     CUiThreadInvoker m_ui;
     CTempFolder m_logDir{L"log"};
 };
@@ -293,6 +352,36 @@ TEST_F(ScaledWindowTest, BoxesAreLaidOutAtTheScale) {
             ShowMessageBoxSuccess(owner.m_hWnd, L"Kavro加速器正在运行中，请勿重复安装！", L"确定", L"取消");
         driver.join();
     }
+}
+
+// WCAG 2.x: 4.5:1 for text, 3:1 for large text and for icons, measured on the pictures of every
+// page and box at this scale. Run on its own (ui.contrast_*) so that a skin of one's own can be
+// checked without the pictures of the default skin.
+TEST_F(ScaledWindowTest, ContrastOfEveryTextAndIcon) {
+    const std::string tag = "dpi" + std::to_string(PrefixDpi()) + " ";
+    CMainWnd window(::GetModuleHandleW(nullptr));
+    RunWindow(window, [&](HWND hWnd) {
+        WaitForPathField(m_ui, window);
+        for (int page : {0, 1, 2}) {
+            if (page > 0) ShowPage(m_ui, window, page);
+            CheckContrast(hWnd, window.GetPaintManager(), tag + "page " + std::to_string(page));
+        }
+    });
+    for (bool error : {true, false}) {
+        COwner owner;
+        std::thread driver([&] {
+            const HWND box = WaitForBoxLayout(error);
+            if (!box) return;
+            CheckContrast(box, MessageBoxObject(box)->GetPaintManager(), tag + (error ? "error box" : "success box"));
+            ::PostMessageW(box, WM_CLOSE, IDCANCEL, 0);
+        });
+        if (error)
+            ShowMessageBoxError(owner.m_hWnd, L"目标磁盘不存在，无法安装", L"确定", L"取消");
+        else
+            ShowMessageBoxSuccess(owner.m_hWnd, L"Kavro加速器正在运行中，请勿重复安装！", L"确定", L"取消");
+        driver.join();
+    }
+    std::printf("lowest contrast at %u DPI: %.2f:1\n", PrefixDpi(), m_lowestContrast);
 }
 
 TEST_F(ScaledWindowTest, AMoveToAMonitorOfAnotherScaleLaysEverythingOutAgain) {
