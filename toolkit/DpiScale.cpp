@@ -7,6 +7,11 @@ int ScaleByDpi(int value, UINT dpi) {
     return ::MulDiv(value, static_cast<int>(dpi), static_cast<int>(kBaseDpi));
 }
 
+int ScaleFontByDpi(int pixels, UINT dpi) {
+    if (dpi == 0) return pixels;
+    return static_cast<int>(static_cast<long long>(pixels) * dpi / kBaseDpi);
+}
+
 RECT ScaleByDpi(const RECT& rc, UINT dpi) {
     return {ScaleByDpi(rc.left, dpi), ScaleByDpi(rc.top, dpi), ScaleByDpi(rc.right, dpi),
             ScaleByDpi(rc.bottom, dpi)};

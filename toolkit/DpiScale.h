@@ -13,6 +13,10 @@ const UINT kBaseDpi = 96;
 int ScaleByDpi(int value, UINT dpi);
 RECT ScaleByDpi(const RECT& rc, UINT dpi);
 SIZE ScaleByDpi(const SIZE& sz, UINT dpi);
+// A font's pixel height at `dpi`, rounded down: a font never grows faster than the boxes around
+// its text, so a text that fits on a line at 100 % fits at every scale (14 px at 125 % is 17,
+// not 18).
+int ScaleFontByDpi(int pixels, UINT dpi);
 // An image attribute whose source, destination and corners are taken into the pixels of an
 // image drawn for `dpi` (its size is the base image's scaled by ScaleByDpi).
 TImageAttribute ScaleImageAttribute(const TImageAttribute& attr, UINT dpi);

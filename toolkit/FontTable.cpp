@@ -5,7 +5,7 @@ namespace {
 
 HFONT MakeFont(const std::wstring& face, int size, bool bold, bool underline, bool italic, UINT dpi) {
     LOGFONTW lf = {};
-    lf.lfHeight = -ScaleByDpi(size > 0 ? size : 12, dpi);
+    lf.lfHeight = -ScaleFontByDpi(size > 0 ? size : 12, dpi);
     lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
     lf.lfUnderline = underline ? TRUE : FALSE;
     lf.lfItalic = italic ? TRUE : FALSE;

@@ -33,6 +33,21 @@ TEST(DpiScale, LengthsScaleRoundingHalvesAwayFromZero) {
     EXPECT_EQ(r.bottom, 120);
 }
 
+// Font heights round down, lengths to the nearest: a line of text never grows faster than the
+// box it was laid out to fit.
+TEST(DpiScale, FontHeightsRoundDown) {
+    struct Case {
+        int pixels;
+        UINT dpi;
+        int expected;
+    } const cases[] = {
+        {14, 96, 14}, {14, 120, 17}, {13, 120, 16}, {30, 120, 37}, {13, 144, 19},
+        {16, 144, 24}, {13, 192, 26}, {18, 120, 22}, {7, 0, 7},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScaleFontByDpi(c.pixels, c.dpi), c.expected) << c.pixels << " at " << c.dpi;
+}
+
 TEST(DpiScale, ImageAttributeTakesSourceDestAndCornersIntoTheScaledImage) {
     TImageAttribute attr;
     ASSERT_TRUE(ParseImageAttribute(L"file='a.png' source='0,0,80,30' dest='0,3,18,21' corner='6,6,6,6' fade='128'", attr));
@@ -222,10 +237,10 @@ TEST(DpiLayout, EveryLengthOfTheLayoutIsScaled) {
         EXPECT_EQ(a.top, row.top + s(3));
         EXPECT_EQ(b.left, a.right + s(5) + s(6));
         EXPECT_EQ(b.right, row.right - s(3));
-        // Fonts are made at the scaled size.
+        // Fonts are made at the scaled size, rounded down.
         LOGFONTW lf = {};
         ASSERT_TRUE(GetObjectW(l.pm.GetFont(0), sizeof lf, &lf));
-        EXPECT_EQ(lf.lfHeight, -s(13));
+        EXPECT_EQ(lf.lfHeight, -ScaleFontByDpi(13, dpi));
     }
 }
 

@@ -77,6 +77,19 @@ int TextHeight(HFONT font) {
     return size.cy;
 }
 
+// The lines a text takes when wrapped into `width` pixels in `font`.
+int TextLines(HFONT font, const std::wstring& text, int width) {
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    RECT one = {0, 0, width, 0}, all = {0, 0, width, 0};
+    ::DrawTextW(dc, L"Kavro", -1, &one, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &all,
+                DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    return one.bottom > 0 ? static_cast<int>((all.bottom + one.bottom / 2) / one.bottom) : 0;
+}
+
 std::vector<unsigned char> ReadWholeFile(const std::wstring& path) {
     std::vector<unsigned char> bytes;
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -201,10 +214,10 @@ protected:
         EXPECT_EQ(close.right - close.left, s(32));
         // Text made at the scaled size, not drawn small.
         const HFONT buttonFont = m_ui.Get<HFONT>([&] { return window.GetPaintManager().GetFont(3); });
-        EXPECT_EQ(FontHeight(buttonFont), -s(16));
+        EXPECT_EQ(FontHeight(buttonFont), -ScaleFontByDpi(16, dpi));
         const HWND field = WaitForPathField(m_ui, window);
         ASSERT_NE(field, nullptr);
-        EXPECT_EQ(FontHeight(reinterpret_cast<HFONT>(::SendMessageW(field, WM_GETFONT, 0, 0))), -s(13));
+        EXPECT_EQ(FontHeight(reinterpret_cast<HFONT>(::SendMessageW(field, WM_GETFONT, 0, 0))), -ScaleFontByDpi(13, dpi));
         HFONT unscaled = ::CreateFontW(-16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"微软雅黑");
         const double ratio = static_cast<double>(TextHeight(buttonFont)) / TextHeight(unscaled);
         ::DeleteObject(unscaled);
@@ -241,7 +254,14 @@ protected:
         EXPECT_EQ(HitTest(box, s(200), s(48)), HTCLIENT);
         EXPECT_EQ(HitTest(box, (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2), HTCLIENT);
         const HFONT font = m_ui.Get<HFONT>([&] { return MessageBoxObject(box)->GetPaintManager().GetFont(1); });
-        EXPECT_EQ(FontHeight(font), -s(14));
+        EXPECT_EQ(FontHeight(font), -ScaleFontByDpi(14, dpi));
+        // The message takes as many lines as at 100 %: its font grows no faster than its box.
+        const std::wstring text = m_ui.Get<std::wstring>(
+            [&] { return MessageBoxObject(box)->GetPaintManager().FindControl(L"content")->GetText(); });
+        HFONT unscaled = ::CreateFontW(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"微软雅黑");
+        const RECT content = ControlInWindow(box, L"content");
+        EXPECT_EQ(TextLines(font, text, content.right - content.left), TextLines(unscaled, text, 376 - 112)) << dpi;
+        ::DeleteObject(unscaled);
     }
 
     // Every visible text of a window, and every button that shows only an image, against
