@@ -3,6 +3,8 @@
 #include "OptionUI.h"
 #include "PaintManagerUI.h"
 #include "SystemLibrary.h"
+#include "support/LogFile.h"
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,8 @@ BSTR AllocText(const std::wstring& text) {
     return alloc ? alloc(text.c_str(), static_cast<UINT>(text.size())) : nullptr;
 }
 
+// `out` is checked and cleared by the caller.
 HRESULT ReturnText(const std::wstring& text, BSTR* out) {
-    if (!out) return E_INVALIDARG;
-    *out = nullptr;
     if (text.empty()) return S_FALSE;
     *out = AllocText(text);
     return *out ? S_OK : E_OUTOFMEMORY;
@@ -29,6 +30,22 @@ void SetChildVariant(VARIANT* v, LONG id) {
 }
 
 const HRESULT kDisconnected = RPC_E_DISCONNECTED;
+
+// What a method's body threw, as the reader is told it: nothing may unwind into the reader's
+// call, which arrives through the system's frames. Logged here, once, as the window procedures
+// log theirs. Called only from a handler.
+HRESULT CaughtResult(const char* method) noexcept {
+    HRESULT hr = E_FAIL;
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+    } catch (...) {
+    }
+    g_LogFile.WriteLog("AccessibleWindow", __LINE__, L"exception in %S, 0x%08lX", method,
+                       static_cast<unsigned long>(hr));
+    return hr;
+}
 }  // namespace
 
 DWORD AccessibleStateOf(const CControlUI* control, bool focused) {
@@ -46,7 +63,10 @@ DWORD AccessibleStateOf(const CControlUI* control, bool focused) {
 
 CAccessibleWindow::CAccessibleWindow(CPaintManagerUI* pManager) : m_pManager(pManager) {}
 
-HRESULT CAccessibleWindow::QueryInterface(REFIID riid, void** ppv) {
+// Each method checks its arguments and clears what it answers in before anything that can
+// throw; its handler turns whatever was thrown into the result (CaughtResult).
+
+HRESULT CAccessibleWindow::QueryInterface(REFIID riid, void** ppv) noexcept {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (riid == __uuidof(IUnknown) || riid == __uuidof(IDispatch) || riid == __uuidof(IAccessible)) {
@@ -57,24 +77,29 @@ HRESULT CAccessibleWindow::QueryInterface(REFIID riid, void** ppv) {
     return E_NOINTERFACE;
 }
 
-ULONG CAccessibleWindow::AddRef() { return static_cast<ULONG>(::InterlockedIncrement(&m_cRef)); }
+ULONG CAccessibleWindow::AddRef() noexcept { return static_cast<ULONG>(::InterlockedIncrement(&m_cRef)); }
 
-ULONG CAccessibleWindow::Release() {
+ULONG CAccessibleWindow::Release() noexcept {
     const LONG left = ::InterlockedDecrement(&m_cRef);
     if (left == 0) delete this;
     return static_cast<ULONG>(left);
 }
 
-HRESULT CAccessibleWindow::GetTypeInfoCount(UINT* pctinfo) {
-    if (pctinfo) *pctinfo = 0;
+HRESULT CAccessibleWindow::GetTypeInfoCount(UINT* pctinfo) noexcept {
+    if (!pctinfo) return E_INVALIDARG;
+    *pctinfo = 0;
     return S_OK;
 }
-HRESULT CAccessibleWindow::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) {
-    if (ppTInfo) *ppTInfo = nullptr;
+HRESULT CAccessibleWindow::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) noexcept {
+    if (!ppTInfo) return E_INVALIDARG;
+    *ppTInfo = nullptr;
     return E_NOTIMPL;
 }
-HRESULT CAccessibleWindow::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
-HRESULT CAccessibleWindow::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
+HRESULT CAccessibleWindow::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept {
+    return E_NOTIMPL;
+}
+HRESULT CAccessibleWindow::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                  UINT*) noexcept {
     return E_NOTIMPL;
 }
 
@@ -91,14 +116,7 @@ HRESULT CAccessibleWindow::Resolve(const VARIANT& varChild, CControlUI*& control
     return S_OK;
 }
 
-HRESULT CAccessibleWindow::ResolveInto(const VARIANT& varChild, VARIANT* out, CControlUI*& control) const {
-    control = nullptr;
-    if (!out) return E_INVALIDARG;
-    out->vt = VT_EMPTY;
-    return Resolve(varChild, control);
-}
-
-HRESULT CAccessibleWindow::get_accParent(IDispatch** ppdispParent) {
+HRESULT CAccessibleWindow::get_accParent(IDispatch** ppdispParent) noexcept try {
     if (!ppdispParent) return E_INVALIDARG;
     *ppdispParent = nullptr;
     if (!m_pManager) return kDisconnected;
@@ -109,17 +127,21 @@ HRESULT CAccessibleWindow::get_accParent(IDispatch** ppdispParent) {
     // The system's object of the window frame holds the client area.
     return fromWindow(Window(), static_cast<DWORD>(OBJID_WINDOW), __uuidof(IDispatch),
                       reinterpret_cast<void**>(ppdispParent));
+} catch (...) {
+    return CaughtResult("get_accParent");
 }
 
-HRESULT CAccessibleWindow::get_accChildCount(long* pcountChildren) {
+HRESULT CAccessibleWindow::get_accChildCount(long* pcountChildren) noexcept try {
     if (!pcountChildren) return E_INVALIDARG;
     *pcountChildren = 0;
     if (!m_pManager) return kDisconnected;
     *pcountChildren = static_cast<long>(m_pManager->GetAccessibleControls().size());
     return S_OK;
+} catch (...) {
+    return CaughtResult("get_accChildCount");
 }
 
-HRESULT CAccessibleWindow::get_accChild(VARIANT varChild, IDispatch** ppdispChild) {
+HRESULT CAccessibleWindow::get_accChild(VARIANT varChild, IDispatch** ppdispChild) noexcept try {
     if (!ppdispChild) return E_INVALIDARG;
     *ppdispChild = nullptr;
     CControlUI* control = nullptr;
@@ -131,9 +153,13 @@ HRESULT CAccessibleWindow::get_accChild(VARIANT varChild, IDispatch** ppdispChil
         return S_OK;
     }
     return S_FALSE;  // a simple element: the reader asks this object about it by its id
+} catch (...) {
+    return CaughtResult("get_accChild");
 }
 
-HRESULT CAccessibleWindow::get_accName(VARIANT varChild, BSTR* pszName) {
+HRESULT CAccessibleWindow::get_accName(VARIANT varChild, BSTR* pszName) noexcept try {
+    if (!pszName) return E_INVALIDARG;
+    *pszName = nullptr;
     CControlUI* control = nullptr;
     HRESULT hr = Resolve(varChild, control);
     if (FAILED(hr)) return hr;
@@ -145,16 +171,24 @@ HRESULT CAccessibleWindow::get_accName(VARIANT varChild, BSTR* pszName) {
         name = title;
     }
     return ReturnText(name, pszName);
+} catch (...) {
+    return CaughtResult("get_accName");
 }
 
-HRESULT CAccessibleWindow::get_accValue(VARIANT varChild, BSTR* pszValue) {
+HRESULT CAccessibleWindow::get_accValue(VARIANT varChild, BSTR* pszValue) noexcept try {
+    if (!pszValue) return E_INVALIDARG;
+    *pszValue = nullptr;
     CControlUI* control = nullptr;
     HRESULT hr = Resolve(varChild, control);
     if (FAILED(hr)) return hr;
     return ReturnText(control ? control->GetAccessibleValue() : std::wstring(), pszValue);
+} catch (...) {
+    return CaughtResult("get_accValue");
 }
 
-HRESULT CAccessibleWindow::get_accDescription(VARIANT varChild, BSTR* pszDescription) {
+HRESULT CAccessibleWindow::get_accDescription(VARIANT varChild, BSTR* pszDescription) noexcept try {
+    if (!pszDescription) return E_INVALIDARG;
+    *pszDescription = nullptr;
     CControlUI* control = nullptr;
     HRESULT hr = Resolve(varChild, control);
     if (FAILED(hr)) return hr;
@@ -162,21 +196,29 @@ HRESULT CAccessibleWindow::get_accDescription(VARIANT varChild, BSTR* pszDescrip
     std::wstring text;
     if (control && control->GetToolTip() != control->GetAccessibleName()) text = control->GetToolTip();
     return ReturnText(text, pszDescription);
+} catch (...) {
+    return CaughtResult("get_accDescription");
 }
 
-HRESULT CAccessibleWindow::get_accRole(VARIANT varChild, VARIANT* pvarRole) {
+HRESULT CAccessibleWindow::get_accRole(VARIANT varChild, VARIANT* pvarRole) noexcept try {
+    if (!pvarRole) return E_INVALIDARG;
+    pvarRole->vt = VT_EMPTY;
     CControlUI* control = nullptr;
-    HRESULT hr = ResolveInto(varChild, pvarRole, control);
+    HRESULT hr = Resolve(varChild, control);
     if (FAILED(hr)) return hr;
     DWORD role = control ? control->GetAccessibleRole() : m_pManager->GetAccessibleWindowRole();
     if (!control && role == 0) role = ROLE_SYSTEM_CLIENT;
     SetChildVariant(pvarRole, static_cast<LONG>(role));
     return S_OK;
+} catch (...) {
+    return CaughtResult("get_accRole");
 }
 
-HRESULT CAccessibleWindow::get_accState(VARIANT varChild, VARIANT* pvarState) {
+HRESULT CAccessibleWindow::get_accState(VARIANT varChild, VARIANT* pvarState) noexcept try {
+    if (!pvarState) return E_INVALIDARG;
+    pvarState->vt = VT_EMPTY;
     CControlUI* control = nullptr;
-    HRESULT hr = ResolveInto(varChild, pvarState, control);
+    HRESULT hr = Resolve(varChild, control);
     if (FAILED(hr)) return hr;
     const HWND focus = ::GetFocus();
     const bool windowHasFocus = focus && (focus == Window() || ::IsChild(Window(), focus));
@@ -191,21 +233,30 @@ HRESULT CAccessibleWindow::get_accState(VARIANT varChild, VARIANT* pvarState) {
     }
     SetChildVariant(pvarState, static_cast<LONG>(state));
     return S_OK;
+} catch (...) {
+    return CaughtResult("get_accState");
 }
 
-HRESULT CAccessibleWindow::get_accHelp(VARIANT, BSTR* pszHelp) { return ReturnText(std::wstring(), pszHelp); }
-
-HRESULT CAccessibleWindow::get_accHelpTopic(BSTR* pszHelpFile, VARIANT, long* pidTopic) {
-    if (pszHelpFile) *pszHelpFile = nullptr;
-    if (pidTopic) *pidTopic = 0;
+HRESULT CAccessibleWindow::get_accHelp(VARIANT, BSTR* pszHelp) noexcept {
+    if (!pszHelp) return E_INVALIDARG;
+    *pszHelp = nullptr;
     return S_FALSE;
 }
 
-HRESULT CAccessibleWindow::get_accKeyboardShortcut(VARIANT, BSTR* pszKeyboardShortcut) {
-    return ReturnText(std::wstring(), pszKeyboardShortcut);
+HRESULT CAccessibleWindow::get_accHelpTopic(BSTR* pszHelpFile, VARIANT, long* pidTopic) noexcept {
+    if (!pszHelpFile || !pidTopic) return E_INVALIDARG;
+    *pszHelpFile = nullptr;
+    *pidTopic = 0;
+    return S_FALSE;
 }
 
-HRESULT CAccessibleWindow::get_accFocus(VARIANT* pvarChild) {
+HRESULT CAccessibleWindow::get_accKeyboardShortcut(VARIANT, BSTR* pszKeyboardShortcut) noexcept {
+    if (!pszKeyboardShortcut) return E_INVALIDARG;
+    *pszKeyboardShortcut = nullptr;
+    return S_FALSE;
+}
+
+HRESULT CAccessibleWindow::get_accFocus(VARIANT* pvarChild) noexcept try {
     if (!pvarChild) return E_INVALIDARG;
     pvarChild->vt = VT_EMPTY;
     if (!m_pManager) return kDisconnected;
@@ -214,15 +265,19 @@ HRESULT CAccessibleWindow::get_accFocus(VARIANT* pvarChild) {
     const LONG id = m_pManager->GetAccessibleChildId(m_pManager->GetFocus());
     SetChildVariant(pvarChild, id > 0 ? id : CHILDID_SELF);
     return S_OK;
+} catch (...) {
+    return CaughtResult("get_accFocus");
 }
 
-HRESULT CAccessibleWindow::get_accSelection(VARIANT* pvarChildren) {
+HRESULT CAccessibleWindow::get_accSelection(VARIANT* pvarChildren) noexcept {
     if (!pvarChildren) return E_INVALIDARG;
     pvarChildren->vt = VT_EMPTY;
     return m_pManager ? S_FALSE : kDisconnected;
 }
 
-HRESULT CAccessibleWindow::get_accDefaultAction(VARIANT varChild, BSTR* pszDefaultAction) {
+HRESULT CAccessibleWindow::get_accDefaultAction(VARIANT varChild, BSTR* pszDefaultAction) noexcept try {
+    if (!pszDefaultAction) return E_INVALIDARG;
+    *pszDefaultAction = nullptr;
     CControlUI* control = nullptr;
     HRESULT hr = Resolve(varChild, control);
     if (FAILED(hr)) return hr;
@@ -235,9 +290,11 @@ HRESULT CAccessibleWindow::get_accDefaultAction(VARIANT varChild, BSTR* pszDefau
             action = option->IsSelected() ? L"取消选中" : L"选中";
     }
     return ReturnText(action, pszDefaultAction);
+} catch (...) {
+    return CaughtResult("get_accDefaultAction");
 }
 
-HRESULT CAccessibleWindow::accSelect(long flagsSelect, VARIANT varChild) {
+HRESULT CAccessibleWindow::accSelect(long flagsSelect, VARIANT varChild) noexcept try {
     CControlUI* control = nullptr;
     HRESULT hr = Resolve(varChild, control);
     if (FAILED(hr)) return hr;
@@ -245,10 +302,12 @@ HRESULT CAccessibleWindow::accSelect(long flagsSelect, VARIANT varChild) {
     if (!control->IsFocusable() || !control->IsEnabled() || !control->IsVisibleInTree()) return S_FALSE;
     m_pManager->SetFocus(control);
     return S_OK;
+} catch (...) {
+    return CaughtResult("accSelect");
 }
 
 HRESULT CAccessibleWindow::accLocation(long* pxLeft, long* pyTop, long* pcxWidth, long* pcyHeight,
-                                       VARIANT varChild) {
+                                       VARIANT varChild) noexcept try {
     if (!pxLeft || !pyTop || !pcxWidth || !pcyHeight) return E_INVALIDARG;
     *pxLeft = *pyTop = *pcxWidth = *pcyHeight = 0;
     CControlUI* control = nullptr;
@@ -266,11 +325,15 @@ HRESULT CAccessibleWindow::accLocation(long* pxLeft, long* pyTop, long* pcxWidth
     *pcxWidth = rc.right - rc.left;
     *pcyHeight = rc.bottom - rc.top;
     return S_OK;
+} catch (...) {
+    return CaughtResult("accLocation");
 }
 
-HRESULT CAccessibleWindow::accNavigate(long navDir, VARIANT varStart, VARIANT* pvarEndUpAt) {
+HRESULT CAccessibleWindow::accNavigate(long navDir, VARIANT varStart, VARIANT* pvarEndUpAt) noexcept try {
+    if (!pvarEndUpAt) return E_INVALIDARG;
+    pvarEndUpAt->vt = VT_EMPTY;
     CControlUI* control = nullptr;
-    HRESULT hr = ResolveInto(varStart, pvarEndUpAt, control);
+    HRESULT hr = Resolve(varStart, control);
     if (FAILED(hr)) return hr;
     const LONG count = static_cast<LONG>(m_pManager->GetAccessibleControls().size());
     LONG target = 0;
@@ -289,9 +352,11 @@ HRESULT CAccessibleWindow::accNavigate(long navDir, VARIANT varStart, VARIANT* p
     if (target < 1 || target > count) return S_FALSE;
     SetChildVariant(pvarEndUpAt, target);
     return S_OK;
+} catch (...) {
+    return CaughtResult("accNavigate");
 }
 
-HRESULT CAccessibleWindow::accHitTest(long xLeft, long yTop, VARIANT* pvarChild) {
+HRESULT CAccessibleWindow::accHitTest(long xLeft, long yTop, VARIANT* pvarChild) noexcept try {
     if (!pvarChild) return E_INVALIDARG;
     pvarChild->vt = VT_EMPTY;
     if (!m_pManager) return kDisconnected;
@@ -306,9 +371,11 @@ HRESULT CAccessibleWindow::accHitTest(long xLeft, long yTop, VARIANT* pvarChild)
         id = m_pManager->GetAccessibleChildId(c);
     SetChildVariant(pvarChild, id > 0 ? id : CHILDID_SELF);
     return S_OK;
+} catch (...) {
+    return CaughtResult("accHitTest");
 }
 
-HRESULT CAccessibleWindow::accDoDefaultAction(VARIANT varChild) {
+HRESULT CAccessibleWindow::accDoDefaultAction(VARIANT varChild) noexcept try {
     CControlUI* control = nullptr;
     HRESULT hr = Resolve(varChild, control);
     if (FAILED(hr)) return hr;
@@ -316,7 +383,9 @@ HRESULT CAccessibleWindow::accDoDefaultAction(VARIANT varChild) {
         return DISP_E_MEMBERNOTFOUND;
     // Pressed after the reader's call has returned: a press may open a modal box.
     return m_pManager->PostAccessibleAction(varChild.lVal) ? S_OK : E_FAIL;
+} catch (...) {
+    return CaughtResult("accDoDefaultAction");
 }
 
-HRESULT CAccessibleWindow::put_accName(VARIANT, BSTR) { return E_NOTIMPL; }
-HRESULT CAccessibleWindow::put_accValue(VARIANT, BSTR) { return E_NOTIMPL; }
+HRESULT CAccessibleWindow::put_accName(VARIANT, BSTR) noexcept { return E_NOTIMPL; }
+HRESULT CAccessibleWindow::put_accValue(VARIANT, BSTR) noexcept { return E_NOTIMPL; }
