@@ -172,6 +172,25 @@ protected:
         return box;
     }
 
+    // The error box, then the success box, each over a plain owner smaller than the box (so
+    // that a picture shows the box), `check` running once the box is laid out.
+    void ForEachBox(const std::function<void(HWND box, bool error, HWND owner)>& check) {
+        for (bool error : {true, false}) {
+            COwner owner;
+            std::thread driver([&] {
+                const HWND box = WaitForBoxLayout(error);
+                if (!box) return;
+                check(box, error, owner.m_hWnd);
+                ::PostMessageW(box, WM_CLOSE, IDCANCEL, 0);
+            });
+            if (error)
+                ShowMessageBoxError(owner.m_hWnd, L"目标磁盘不存在，无法安装", L"确定", L"取消");
+            else
+                ShowMessageBoxSuccess(owner.m_hWnd, L"Kavro加速器正在运行中，请勿重复安装！", L"确定", L"取消");
+            driver.join();
+        }
+    }
+
     static void CloseBox(HWND box, std::thread& holder) {
         ::PostMessageW(box, WM_CLOSE, IDCANCEL, 0);
         holder.join();
@@ -354,24 +373,12 @@ TEST_F(ScaledWindowTest, TheMainWindowAndItsPagesAreLaidOutAtTheScale) {
 
 TEST_F(ScaledWindowTest, BoxesAreLaidOutAtTheScale) {
     const UINT dpi = PrefixDpi();
-    for (bool error : {true, false}) {
-        // A plain owner smaller than the box, so that the picture shows the box.
-        COwner owner;
-        std::thread driver([&] {
-            const HWND box = WaitForBoxLayout(error);
-            if (!box) return;
-            CheckBoxAt(box, owner.m_hWnd, dpi);
-            const std::string name = error ? "box_error" : "box_success";
-            if (SaveScreenshot("dpi" + std::to_string(dpi) + "_" + name) && dpi == kBaseDpi)
-                ExpectSameAsBefore("dpi" + std::to_string(dpi) + "_" + name, name.c_str());
-            ::PostMessageW(box, WM_CLOSE, IDCANCEL, 0);
-        });
-        if (error)
-            ShowMessageBoxError(owner.m_hWnd, L"目标磁盘不存在，无法安装", L"确定", L"取消");
-        else
-            ShowMessageBoxSuccess(owner.m_hWnd, L"Kavro加速器正在运行中，请勿重复安装！", L"确定", L"取消");
-        driver.join();
-    }
+    ForEachBox([&](HWND box, bool error, HWND owner) {
+        CheckBoxAt(box, owner, dpi);
+        const std::string name = error ? "box_error" : "box_success";
+        if (SaveScreenshot("dpi" + std::to_string(dpi) + "_" + name) && dpi == kBaseDpi)
+            ExpectSameAsBefore("dpi" + std::to_string(dpi) + "_" + name, name.c_str());
+    });
 }
 
 // WCAG 2.x: 4.5:1 for text, 3:1 for large text and for icons, measured on the pictures of every
@@ -387,20 +394,9 @@ TEST_F(ScaledWindowTest, ContrastOfEveryTextAndIcon) {
             CheckContrast(hWnd, window.GetPaintManager(), tag + "page " + std::to_string(page));
         }
     });
-    for (bool error : {true, false}) {
-        COwner owner;
-        std::thread driver([&] {
-            const HWND box = WaitForBoxLayout(error);
-            if (!box) return;
-            CheckContrast(box, MessageBoxObject(box)->GetPaintManager(), tag + (error ? "error box" : "success box"));
-            ::PostMessageW(box, WM_CLOSE, IDCANCEL, 0);
-        });
-        if (error)
-            ShowMessageBoxError(owner.m_hWnd, L"目标磁盘不存在，无法安装", L"确定", L"取消");
-        else
-            ShowMessageBoxSuccess(owner.m_hWnd, L"Kavro加速器正在运行中，请勿重复安装！", L"确定", L"取消");
-        driver.join();
-    }
+    ForEachBox([&](HWND box, bool error, HWND) {
+        CheckContrast(box, MessageBoxObject(box)->GetPaintManager(), tag + (error ? "error box" : "success box"));
+    });
     std::printf("lowest contrast at %u DPI: %.2f:1\n", PrefixDpi(), m_lowestContrast);
 }
 
