@@ -151,4 +151,9 @@ void WriteUninstallDetails(const std::wstring& folder, const ProductVersionInfo&
     WriteNumberValue(L"NoModify", 1);
     WriteNumberValue(L"NoRepair", 1);
     WriteTextValue(L"QuietUninstallString", L"\"" + UninstallerPath(folder) + L"\" /SILENT");
+    // Deployment tools compare versions by these numbers rather than by the text.
+    if (!product.productVersion.empty()) {
+        WriteNumberValue(L"VersionMajor", product.versionMajor);
+        WriteNumberValue(L"VersionMinor", product.versionMinor);
+    }
 }

@@ -88,6 +88,8 @@ bool ParseVersionBlock(const void* data, size_t size, ProductVersionInfo& info) 
     _snwprintf(version, 47, L"%u.%u.%u.%u", versionMS >> 16, versionMS & 0xFFFF, versionLS >> 16,
                versionLS & 0xFFFF);
     info.productVersion = version;
+    info.versionMajor = versionMS >> 16;
+    info.versionMinor = versionMS & 0xFFFF;
 
     info.companyName.clear();
     ForEachChild(block, root, [&](const Node& fileInfo) {

@@ -11,6 +11,8 @@
 struct ProductVersionInfo {
     std::wstring productVersion;  // the fixed part's product version, "1.0.1.0"
     std::wstring companyName;     // "CompanyName" of the first string table, "" when absent
+    DWORD versionMajor = 0;       // the product version's first number (1 of "1.0.1.0")
+    DWORD versionMinor = 0;       // and its second (0 of "1.0.1.0")
 };
 
 // Reads a version block as it lies in a module's resources. False when the bytes are not a

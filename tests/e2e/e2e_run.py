@@ -80,10 +80,13 @@ def fresh_install(s):
         "DisplayShortcut": desktop_link,
     }
     # What the program list and deployment tools read besides the four values above.
+    version = [int(n) for n in s.build_setting("SETUP_VERSION").split(".")]
     numbers = {
         "EstimatedSize": (s.payload_unpacked_bytes() + 1023) // 1024,
         "NoModify": 1,
         "NoRepair": 1,
+        "VersionMajor": version[0],
+        "VersionMinor": version[1],
     }
     expected.update({
         "DisplayVersion": s.build_setting("SETUP_VERSION"),
@@ -99,6 +102,12 @@ def fresh_install(s):
     for name, number in numbers.items():
         check(values[name][2] == "REG_DWORD", "%s is %s, not REG_DWORD" % (name, values[name][2]))
         check(int(values[name][0]) == number, "%s = %s, not %d" % (name, values[name][0], number))
+    # The same values as Wine's own reg.exe reads them, with their types.
+    for name, number in numbers.items():
+        got = s.reg_query(name)
+        check(got == ("REG_DWORD", "0x%x" % number), "reg query %s: %s, not REG_DWORD 0x%x" % (name, got, number))
+    quiet = s.reg_query("QuietUninstallString")
+    check(quiet == ("REG_SZ", expected["QuietUninstallString"]), "reg query QuietUninstallString: %s" % (quiet,))
 
     s.click(MAIN, "start_exe_btn")
     # The installer ends once it has started the product: a 32-bit start is slow here.
@@ -121,6 +130,7 @@ def fresh_install(s):
     for name in ("kavro.exe", "channel.ini", "drivers"):
         check(not os.path.exists(s.unix_path(DEFAULT_FOLDER + "\\" + name)), "left after the uninstall: " + name)
     check(s.uninstall_values() == {}, "the uninstall entry is left after the uninstall")
+    check(s.reg_query("VersionMajor") is None, "reg query still finds VersionMajor after the uninstall")
     check(s.uninstall_values(other) == {}, "an uninstall entry is left in the %d-bit registry view" % other)
 
 
@@ -616,7 +626,7 @@ def expect_entry(s, folder, desktop_link):
         expected["DisplayShortcut"] = desktop_link
     # The program list's values follow the four above whatever the options were.
     details = {"DisplayVersion", "Publisher", "InstallLocation", "EstimatedSize", "NoModify", "NoRepair",
-               "QuietUninstallString"}
+               "QuietUninstallString", "VersionMajor", "VersionMinor"}
     check(set(values) == set(expected) | details,
           "uninstall entry values: %s, not %s" % (sorted(values), sorted(set(expected) | details)))
     for name, data in expected.items():

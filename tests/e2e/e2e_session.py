@@ -305,6 +305,20 @@ class Session:
                 values[name] = (data, int(size), kind)
         return values
 
+    def reg_query(self, name, view=None):
+        """(type, data) of one value of the uninstall entry as Wine's reg.exe prints it, None when
+        it finds no such value. The key's Chinese name reaches reg.exe whole on its command line;
+        only reg.exe's echo of it passes the console code page, and the value's line is ASCII."""
+        key = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + UNINSTALL_KEY_NAME
+        rc, out = self.wine("reg", "query", key, "/v", name, "/reg:%d" % (view or self.bits))
+        if rc != 0:
+            return None
+        for line in out.splitlines():
+            fields = line.strip().split(None, 2)
+            if len(fields) >= 2 and fields[0] == name and fields[1].startswith("REG_"):
+                return fields[1], fields[2] if len(fields) == 3 else ""
+        raise Failure("reg query %s: no line for the value in %r" % (name, out))
+
     def shell_folders(self):
         out = {}
         for line in self.helper("folders").splitlines():

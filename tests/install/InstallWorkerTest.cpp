@@ -19,7 +19,7 @@ namespace {
 const wchar_t kPayloadCarrier[] = L"install_probe.exe";
 
 // The values after the four fixed ones, all written when the carrier has a version block.
-const DWORD kDetailValues = 7;
+const DWORD kDetailValues = 9;
 
 std::wstring NoDesktop() { return std::wstring(); }
 
@@ -162,6 +162,9 @@ TEST_F(InstallRun, CompleteInstallWithBothShortcuts) {
     ExpectNumber(L"NoModify", 1);
     ExpectNumber(L"NoRepair", 1);
     ExpectText(L"QuietUninstallString", L"\"" + uninstaller + L"\" /SILENT");
+    // The carrier's product version is 6.7.8.90, its file version 2.3.4.5.
+    ExpectNumber(L"VersionMajor", 6);
+    ExpectNumber(L"VersionMinor", 7);
 
     EXPECT_EQ(L"", ReadLogText(m_log));
 }

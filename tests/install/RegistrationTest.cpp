@@ -201,16 +201,18 @@ TEST_F(UninstallEntry, NoDesktopLinkNoDisplayShortcut) {
 
 TEST_F(UninstallEntry, DetailsFollowWithTheirTypes) {
     WriteUninstallEntry(L"E:\\产品", L"E:\\产品\\kavro.exe", L"");
-    WriteUninstallDetails(L"E:\\产品", {L"1.0.1.0", L"Kavro 公司"}, 5000);
-    EXPECT_EQ(10u, CountUninstallValues());
+    WriteUninstallDetails(L"E:\\产品", {L"3.14.1.0", L"Kavro 公司", 3, 14}, 5000);
+    EXPECT_EQ(12u, CountUninstallValues());
     ExpectText(L"UninstallString", L"E:\\产品\\unins000.exe");
-    ExpectText(L"DisplayVersion", L"1.0.1.0");
+    ExpectText(L"DisplayVersion", L"3.14.1.0");
     ExpectText(L"Publisher", L"Kavro 公司");
     ExpectText(L"InstallLocation", L"E:\\产品");
     ExpectNumber(L"EstimatedSize", 5);
     ExpectNumber(L"NoModify", 1);
     ExpectNumber(L"NoRepair", 1);
     ExpectText(L"QuietUninstallString", L"\"E:\\产品\\unins000.exe\" /SILENT");
+    ExpectNumber(L"VersionMajor", 3);
+    ExpectNumber(L"VersionMinor", 14);
 }
 
 TEST_F(UninstallEntry, NoVersionBlockNoVersionOrPublisher) {
@@ -218,6 +220,8 @@ TEST_F(UninstallEntry, NoVersionBlockNoVersionOrPublisher) {
     RegistryValue value;
     EXPECT_FALSE(ReadUninstallValue(L"DisplayVersion", value));
     EXPECT_FALSE(ReadUninstallValue(L"Publisher", value));
+    EXPECT_FALSE(ReadUninstallValue(L"VersionMajor", value));
+    EXPECT_FALSE(ReadUninstallValue(L"VersionMinor", value));
     EXPECT_EQ(5u, CountUninstallValues());
     ExpectNumber(L"EstimatedSize", 0);
 }

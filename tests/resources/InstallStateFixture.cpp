@@ -77,10 +77,11 @@ bool EntryKeyExists() {
     return true;
 }
 
-const wchar_t* const kInstallerEntryValues[11] = {L"DisplayName",     L"UninstallString",     L"DisplayIcon",
-                                                  L"DisplayShortcut", L"DisplayVersion",      L"Publisher",
-                                                  L"InstallLocation", L"EstimatedSize",       L"NoModify",
-                                                  L"NoRepair",        L"QuietUninstallString"};
+const wchar_t* const kInstallerEntryValues[13] = {
+    L"DisplayName",    L"UninstallString", L"DisplayIcon",          L"DisplayShortcut",
+    L"DisplayVersion", L"Publisher",       L"InstallLocation",      L"EstimatedSize",
+    L"NoModify",       L"NoRepair",        L"QuietUninstallString", L"VersionMajor",
+    L"VersionMinor"};
 
 size_t EntryValueCount() {
     HKEY key = nullptr;

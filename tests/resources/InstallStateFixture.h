@@ -20,7 +20,7 @@ bool EntryKeyExists();
 bool EntryValueExists(const wchar_t* name);
 size_t EntryValueCount();  // 0 when the entry is missing
 // Every value that an install with a desktop shortcut writes into the uninstall entry.
-extern const wchar_t* const kInstallerEntryValues[11];
+extern const wchar_t* const kInstallerEntryValues[13];
 bool PendingRemoval(const std::wstring& path);
 
 // The ownership of the install state: SetUp unpacks, TearDown removes everything again.

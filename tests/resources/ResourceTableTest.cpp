@@ -252,6 +252,8 @@ TEST_F(VersionBlock, InstallersOwnReaderAgreesWithTheSystem) {
     ProductVersionInfo info;
     ASSERT_TRUE(ReadVersionBlock(GetModuleHandleW(nullptr), info));
     EXPECT_EQ(expectedVersion, info.productVersion);
+    EXPECT_EQ(HIWORD(fixed->dwProductVersionMS), info.versionMajor);
+    EXPECT_EQ(LOWORD(fixed->dwProductVersionMS), info.versionMinor);
     EXPECT_EQ(String(L"CompanyName"), info.companyName);
     EXPECT_EQ(EXPECTED_COMPANY_NAME, info.companyName);
 
@@ -260,6 +262,8 @@ TEST_F(VersionBlock, InstallersOwnReaderAgreesWithTheSystem) {
     ProductVersionInfo parsed;
     ASSERT_TRUE(ParseVersionBlock(bytes.data(), bytes.size(), parsed));
     EXPECT_EQ(info.productVersion, parsed.productVersion);
+    EXPECT_EQ(info.versionMajor, parsed.versionMajor);
+    EXPECT_EQ(info.versionMinor, parsed.versionMinor);
     EXPECT_EQ(info.companyName, parsed.companyName);
 
     // Every cut-off copy is refused, each in a buffer of its own size so that a read past the

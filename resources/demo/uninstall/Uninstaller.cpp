@@ -14,10 +14,11 @@
 namespace {
 
 // The values that the installer writes into its uninstall entry.
-const wchar_t* const kEntryValues[] = {L"DisplayName",     L"UninstallString",     L"DisplayIcon",
-                                       L"DisplayShortcut", L"DisplayVersion",      L"Publisher",
-                                       L"InstallLocation", L"EstimatedSize",       L"NoModify",
-                                       L"NoRepair",        L"QuietUninstallString"};
+const wchar_t* const kEntryValues[] = {L"DisplayName",     L"UninstallString",      L"DisplayIcon",
+                                       L"DisplayShortcut", L"DisplayVersion",       L"Publisher",
+                                       L"InstallLocation", L"EstimatedSize",        L"NoModify",
+                                       L"NoRepair",        L"QuietUninstallString", L"VersionMajor",
+                                       L"VersionMinor"};
 
 class CRegKey {
 public:
