@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "UninstallConfig.h"
 #include "install/InstallHost.h"
 #include "install/InstallOutcome.h"
 #include "install/LogRecordTags.h"
@@ -127,7 +128,7 @@ void InstallThreadProc(void* /*param*/) {
     WriteUninstallEntry(folder, program, desktopLink);
     ProductVersionInfo product;
     ReadVersionBlock(instance, product);
-    WriteUninstallDetails(folder, product, unpackedBytes);
+    WriteUninstallDetails(folder, product, unpackedBytes, QUIET_UNINSTALL_ARGS_TEXT);
 
     PostInstallDone(window);
     if (g_pfnAfterInstallDone) g_pfnAfterInstallDone();

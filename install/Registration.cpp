@@ -142,7 +142,7 @@ void WriteUninstallEntry(const std::wstring& folder, const std::wstring& program
 }
 
 void WriteUninstallDetails(const std::wstring& folder, const ProductVersionInfo& product,
-                           ULONGLONG unpackedBytes) {
+                           ULONGLONG unpackedBytes, const std::wstring& quietUninstallArgs) {
     if (!product.productVersion.empty()) WriteTextValue(L"DisplayVersion", product.productVersion);
     if (!product.companyName.empty()) WriteTextValue(L"Publisher", product.companyName);
     WriteTextValue(L"InstallLocation", folder);
@@ -150,7 +150,10 @@ void WriteUninstallDetails(const std::wstring& folder, const ProductVersionInfo&
     WriteNumberValue(L"EstimatedSize", kib > MAXDWORD ? MAXDWORD : static_cast<DWORD>(kib));
     WriteNumberValue(L"NoModify", 1);
     WriteNumberValue(L"NoRepair", 1);
-    WriteTextValue(L"QuietUninstallString", L"\"" + UninstallerPath(folder) + L"\" /SILENT");
+    // A promise of a silent uninstall that the product's uninstaller may not keep is not made.
+    if (!quietUninstallArgs.empty())
+        WriteTextValue(L"QuietUninstallString",
+                       L"\"" + UninstallerPath(folder) + L"\" " + quietUninstallArgs);
     // Deployment tools compare versions by these numbers rather than by the text.
     if (!product.productVersion.empty()) {
         WriteNumberValue(L"VersionMajor", product.versionMajor);

@@ -55,8 +55,9 @@ void WriteUninstallEntry(const std::wstring& folder, const std::wstring& program
 // The rest of the program-list entry, written after the values above: "DisplayVersion" and
 // "Publisher" from product (each only when it is not empty), "InstallLocation" folder,
 // "EstimatedSize" unpackedBytes in KiB rounded up, "NoModify" and "NoRepair" 1,
-// "QuietUninstallString", the quoted uninstaller followed by " /SILENT", which deployment tools
-// run to remove the product without questions, and the product version's first two numbers as
-// "VersionMajor" and "VersionMinor" (REG_DWORD, only when product holds a version).
+// "QuietUninstallString", the quoted uninstaller followed by a blank and quietUninstallArgs,
+// which deployment tools run to remove the product without questions (not written when the
+// arguments are empty), and the product version's first two numbers as "VersionMajor" and
+// "VersionMinor" (REG_DWORD, only when product holds a version).
 void WriteUninstallDetails(const std::wstring& folder, const ProductVersionInfo& product,
-                           ULONGLONG unpackedBytes);
+                           ULONGLONG unpackedBytes, const std::wstring& quietUninstallArgs);

@@ -23,7 +23,7 @@ ALLOWED = {
     "app": {"ui", "toolkit", "install", "support", "zip"},
 }
 # Headers that the build generates into its own tree (build settings, never a layer's code).
-GENERATED = {"SkinConfig.h"}
+GENERATED = {"SkinConfig.h", "UninstallConfig.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCES = (".cpp", ".h", ".hpp", ".c", ".inl")
 

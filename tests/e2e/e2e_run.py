@@ -92,8 +92,11 @@ def fresh_install(s):
         "DisplayVersion": s.build_setting("SETUP_VERSION"),
         "Publisher": s.build_setting("SETUP_VERSION_COMPANY"),
         "InstallLocation": DEFAULT_FOLDER,
-        "QuietUninstallString": '"' + DEFAULT_FOLDER + '\\unins000.exe" /SILENT',
     })
+    # A build without quiet uninstall arguments promises no quiet uninstall.
+    quiet_args = s.build_setting("QUIET_UNINSTALL_ARGS")
+    if quiet_args:
+        expected["QuietUninstallString"] = '"' + DEFAULT_FOLDER + '\\unins000.exe" ' + quiet_args
     check(set(values) == set(expected) | set(numbers), "uninstall entry values: %s" % sorted(values))
     for name, data in expected.items():
         check(values[name][2] == "REG_SZ", "%s is %s, not REG_SZ" % (name, values[name][2]))
@@ -107,7 +110,8 @@ def fresh_install(s):
         got = s.reg_query(name)
         check(got == ("REG_DWORD", "0x%x" % number), "reg query %s: %s, not REG_DWORD 0x%x" % (name, got, number))
     quiet = s.reg_query("QuietUninstallString")
-    check(quiet == ("REG_SZ", expected["QuietUninstallString"]), "reg query QuietUninstallString: %s" % (quiet,))
+    check(quiet == (("REG_SZ", expected["QuietUninstallString"]) if quiet_args else None),
+          "reg query QuietUninstallString: %s" % (quiet,))
 
     s.click(MAIN, "start_exe_btn")
     # The installer ends once it has started the product: a 32-bit start is slow here.
@@ -626,7 +630,9 @@ def expect_entry(s, folder, desktop_link):
         expected["DisplayShortcut"] = desktop_link
     # The program list's values follow the four above whatever the options were.
     details = {"DisplayVersion", "Publisher", "InstallLocation", "EstimatedSize", "NoModify", "NoRepair",
-               "QuietUninstallString", "VersionMajor", "VersionMinor"}
+               "VersionMajor", "VersionMinor"}
+    if s.build_setting("QUIET_UNINSTALL_ARGS"):
+        details.add("QuietUninstallString")
     check(set(values) == set(expected) | details,
           "uninstall entry values: %s, not %s" % (sorted(values), sorted(set(expected) | details)))
     for name, data in expected.items():

@@ -161,7 +161,8 @@ TEST_F(InstallRun, CompleteInstallWithBothShortcuts) {
     ExpectNumber(L"EstimatedSize", static_cast<DWORD>((TreeBytes(PAYLOAD_TREE_DIR) + 1023) / 1024));
     ExpectNumber(L"NoModify", 1);
     ExpectNumber(L"NoRepair", 1);
-    ExpectText(L"QuietUninstallString", L"\"" + uninstaller + L"\" /SILENT");
+    // The build's QUIET_UNINSTALL_ARGS, as CMake holds the setting.
+    ExpectText(L"QuietUninstallString", L"\"" + uninstaller + L"\" " + QUIET_UNINSTALL_ARGS_SETTING);
     // The carrier's product version is 6.7.8.90, its file version 2.3.4.5.
     ExpectNumber(L"VersionMajor", 6);
     ExpectNumber(L"VersionMinor", 7);

@@ -201,7 +201,7 @@ TEST_F(UninstallEntry, NoDesktopLinkNoDisplayShortcut) {
 
 TEST_F(UninstallEntry, DetailsFollowWithTheirTypes) {
     WriteUninstallEntry(L"E:\\产品", L"E:\\产品\\kavro.exe", L"");
-    WriteUninstallDetails(L"E:\\产品", {L"3.14.1.0", L"Kavro 公司", 3, 14}, 5000);
+    WriteUninstallDetails(L"E:\\产品", {L"3.14.1.0", L"Kavro 公司", 3, 14}, 5000, L"/SILENT");
     EXPECT_EQ(12u, CountUninstallValues());
     ExpectText(L"UninstallString", L"E:\\产品\\unins000.exe");
     ExpectText(L"DisplayVersion", L"3.14.1.0");
@@ -216,7 +216,7 @@ TEST_F(UninstallEntry, DetailsFollowWithTheirTypes) {
 }
 
 TEST_F(UninstallEntry, NoVersionBlockNoVersionOrPublisher) {
-    WriteUninstallDetails(L"E:\\p", {L"", L""}, 0);
+    WriteUninstallDetails(L"E:\\p", {L"", L""}, 0, L"/SILENT");
     RegistryValue value;
     EXPECT_FALSE(ReadUninstallValue(L"DisplayVersion", value));
     EXPECT_FALSE(ReadUninstallValue(L"Publisher", value));
@@ -224,6 +224,36 @@ TEST_F(UninstallEntry, NoVersionBlockNoVersionOrPublisher) {
     EXPECT_FALSE(ReadUninstallValue(L"VersionMinor", value));
     EXPECT_EQ(5u, CountUninstallValues());
     ExpectNumber(L"EstimatedSize", 0);
+}
+
+struct QuietCase {
+    const wchar_t* args;
+    const wchar_t* command;  // null: no value
+};
+
+// The quiet command's arguments are the product's, given at build time; without any, no
+// command is promised. Whatever the arguments, the uninstaller's path stays quoted.
+TEST_F(UninstallEntry, TheQuietUninstallCommandCarriesTheBuildsArguments) {
+    const QuietCase cases[] = {
+        {L"/SILENT", L"\"D:\\My Apps\\unins000.exe\" /SILENT"},
+        {L"/VERYSILENT /SUPPRESSMSGBOXES /NORESTART",
+         L"\"D:\\My Apps\\unins000.exe\" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART"},
+        {L"--quiet --log=\"C:\\日志.txt\"", L"\"D:\\My Apps\\unins000.exe\" --quiet --log=\"C:\\日志.txt\""},
+        {L"", nullptr},
+    };
+    for (const QuietCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.args)));
+        DeleteUninstallKey();
+        WriteUninstallDetails(L"D:\\My Apps", {L"1.0.1.0", L"Kavro", 1, 0}, 1, c.args);
+        RegistryValue value;
+        if (c.command) {
+            ExpectText(L"QuietUninstallString", c.command);
+        } else {
+            EXPECT_FALSE(ReadUninstallValue(L"QuietUninstallString", value));
+        }
+        // The rest of the entry does not depend on it.
+        EXPECT_EQ(c.command ? 9u : 8u, CountUninstallValues());
+    }
 }
 
 struct SizeCase {
@@ -241,7 +271,7 @@ TEST_F(UninstallEntry, EstimatedSizeIsKibRoundedUp) {
                               {1024ull * 0xFFFFFFFFull + 1, 0xFFFFFFFFu}};
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.bytes);
-        WriteUninstallDetails(L"E:\\p", {L"1.0.1.0", L"Kavro"}, c.bytes);
+        WriteUninstallDetails(L"E:\\p", {L"1.0.1.0", L"Kavro", 1, 0}, c.bytes, L"/SILENT");
         ExpectNumber(L"EstimatedSize", c.kib);
     }
 }

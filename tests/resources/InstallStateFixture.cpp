@@ -231,7 +231,7 @@ void DemoUninstall::Register() {
     WriteUninstallEntry(m_folder, Path(kProductExeName), desktopLink);
     ProductVersionInfo product;
     ASSERT_TRUE(ReadVersionBlock(GetModuleHandleW(nullptr), product));
-    WriteUninstallDetails(m_folder, product, 1234567);
+    WriteUninstallDetails(m_folder, product, 1234567, L"/SILENT");
     ASSERT_EQ(std::size(kInstallerEntryValues), EntryValueCount());
 }
 
