@@ -18,9 +18,10 @@ constexpr long INSTALL_ERR_NO_RESOURCE = 2;    // no "ZIPINSTALL" 109 resource i
 constexpr long INSTALL_ERR_LOAD_RESOURCE = 3;  // the resource exists but cannot be loaded
 constexpr long INSTALL_ERR_RESOURCE_SIZE = 4;  // the resource is empty
 constexpr long INSTALL_ERR_UNZIP = 5;          // extraction failed; lParam = its error number
-constexpr long INSTALL_ERR_NO_WORKER = 6;      // no worker thread could be started; lParam =
-                                               // the system's error code (an unknown failure
-                                               // to the user)
+constexpr long INSTALL_ERR_WORKER = 6;         // no worker thread could be started, or the
+                                               // worker stopped short (a failed allocation);
+                                               // lParam = the system's error code, 0 when none
+                                               // applies (an unknown failure to the user)
 
 // The text the window shows for a failure: one per code, code 5 followed directly by
 // "err=<detail>", "未知错误！" for any other code.

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <new>
 #include <string>
 
 #include "UninstallConfig.h"
@@ -15,11 +16,17 @@
 
 IInstallHost* g_pMainWnd = nullptr;
 void (*g_pfnAfterInstallDone)() = nullptr;
+void (*g_pfnAtInstallMoment)(InstallMoment moment) = nullptr;
+void* (*g_pfnAllocatePayloadPages)(SIZE_T bytes) = nullptr;
 
 namespace {
 
 const WORD kPayloadResourceId = 109;
 const wchar_t kPayloadResourceType[] = L"ZIPINSTALL";
+
+void ReachMoment(InstallMoment moment) {
+    if (g_pfnAtInstallMoment) g_pfnAtInstallMoment(moment);
+}
 
 // The run's private copy of the payload. It lives in its own pages rather than on the heap, so
 // that this thread, which may be ended at any moment, mostly does not hold the heap lock
@@ -33,7 +40,9 @@ public:
 
     bool Assign(const void* source, DWORD size) {
         Release();
-        m_pData = ::VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        m_pData = g_pfnAllocatePayloadPages
+                      ? g_pfnAllocatePayloadPages(size)
+                      : ::VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
         if (!m_pData) return false;
         ::CopyMemory(m_pData, source, size);
         m_nSize = size;
@@ -52,44 +61,59 @@ private:
     DWORD m_nSize;
 };
 
-}  // namespace
+// Posts the run's outcome to the window and remembers that it did: a run tells the window once.
+class COutcome {
+public:
+    explicit COutcome(HWND window) : m_hWnd(window) {}
+    void Done() {
+        m_bPosted = true;
+        PostInstallDone(m_hWnd);
+    }
+    void Failed(long code, long detail) {
+        m_bPosted = true;
+        PostInstallFailed(m_hWnd, code, detail);
+    }
+    bool Posted() const { return m_bPosted; }
 
-void InstallThreadProc(void* /*param*/) {
-    IInstallHost* host = g_pMainWnd;
-    // The window starts runs only while it exists; without it there is nobody to tell.
-    if (!host) return;
+private:
+    HWND m_hWnd;
+    bool m_bPosted = false;
+};
 
-    const HWND window = host->GetInstallWindow();
-    const std::wstring folder = host->GetInstallPath();
-    const bool desktopOption = host->IsDesktopOptionSelected();
-    const bool startMenuOption = host->IsStartMenuOptionSelected();
+// The run's steps. Whatever they throw (a failed allocation: the heap, like the payload copy,
+// needs room in proportion to the payload) goes to InstallThreadProc.
+void RunInstall(IInstallHost& host, COutcome& outcome) {
+    const std::wstring folder = host.GetInstallPath();
+    const bool desktopOption = host.IsDesktopOptionSelected();
+    const bool startMenuOption = host.IsStartMenuOptionSelected();
+    ReachMoment(InstallMoment::InputsRead);
 
     if (folder.empty()) {
-        PostInstallFailed(window, INSTALL_ERR_NO_PATH, 0);
+        outcome.Failed(INSTALL_ERR_NO_PATH, 0);
         return;
     }
 
-    const HINSTANCE instance = host->GetInstallInstance();
+    const HINSTANCE instance = host.GetInstallInstance();
     const HRSRC resource =
         ::FindResourceW(instance, MAKEINTRESOURCEW(kPayloadResourceId), kPayloadResourceType);
     if (!resource) {
-        PostInstallFailed(window, INSTALL_ERR_NO_RESOURCE, 0);
+        outcome.Failed(INSTALL_ERR_NO_RESOURCE, 0);
         return;
     }
     const HGLOBAL loaded = ::LoadResource(instance, resource);
     if (!loaded) {
-        PostInstallFailed(window, INSTALL_ERR_LOAD_RESOURCE, 0);
+        outcome.Failed(INSTALL_ERR_LOAD_RESOURCE, 0);
         return;
     }
     const DWORD size = ::SizeofResource(instance, resource);
     if (size == 0) {
-        PostInstallFailed(window, INSTALL_ERR_RESOURCE_SIZE, 0);
+        outcome.Failed(INSTALL_ERR_RESOURCE_SIZE, 0);
         return;
     }
     // A loaded resource whose bytes cannot be reached is as good as not loaded.
     const void* bytes = ::LockResource(loaded);
     if (!bytes) {
-        PostInstallFailed(window, INSTALL_ERR_LOAD_RESOURCE, 0);
+        outcome.Failed(INSTALL_ERR_LOAD_RESOURCE, 0);
         return;
     }
 
@@ -98,15 +122,17 @@ void InstallThreadProc(void* /*param*/) {
         CPayloadCopy payload;
         // Without room for the copy the archive is read where the resource lies.
         const bool copied = payload.Assign(bytes, size);
+        ReachMoment(InstallMoment::PayloadCopied);
         long error = 0;
         CUnzipPackage unzip;
         if (!unzip.UnzipFromMemory(copied ? payload.Data() : bytes, size, folder, error)) {
             g_LogFile.WriteLog(kWindowLogSource, kLogLineUnzipFailed, L"安装包解压失败,err=%ld", error);
-            PostInstallFailed(window, INSTALL_ERR_UNZIP, error);
+            outcome.Failed(INSTALL_ERR_UNZIP, error);
             return;
         }
         unpackedBytes = unzip.UnpackedBytes();
     }
+    ReachMoment(InstallMoment::Unpacked);
 
     WriteChannelSettings(folder);
 
@@ -130,6 +156,27 @@ void InstallThreadProc(void* /*param*/) {
     ReadVersionBlock(instance, product);
     WriteUninstallDetails(folder, product, unpackedBytes, QUIET_UNINSTALL_ARGS_TEXT);
 
-    PostInstallDone(window);
+    outcome.Done();
     if (g_pfnAfterInstallDone) g_pfnAfterInstallDone();
+}
+
+}  // namespace
+
+void InstallThreadProc(void* /*param*/) noexcept {
+    IInstallHost* host = g_pMainWnd;
+    // The window starts runs only while it exists; without it there is nobody to tell.
+    if (!host) return;
+
+    // The window's handle is taken first, so that a run that stops short can still say so. It
+    // names the window while the window exists; the window's object ends this thread before it
+    // goes, and a post to a window already destroyed is dropped by the system.
+    COutcome outcome(host->GetInstallWindow());
+    try {
+        RunInstall(*host, outcome);
+    } catch (const std::bad_alloc&) {
+        // Without a message the window would wait on its progress page for ever.
+        if (!outcome.Posted()) outcome.Failed(INSTALL_ERR_WORKER, ERROR_NOT_ENOUGH_MEMORY);
+    } catch (...) {
+        if (!outcome.Posted()) outcome.Failed(INSTALL_ERR_WORKER, 0);
+    }
 }

@@ -281,7 +281,7 @@ void CMainWnd::StartInstall() {
     m_dwWorkerId = StartInstallWorker();
     if (m_dwWorkerId == 0) {
         // No outcome would ever arrive: the same road back as any failed install.
-        OnInstallFailed(INSTALL_ERR_NO_WORKER, static_cast<long>(::GetLastError()));
+        OnInstallFailed(INSTALL_ERR_WORKER, static_cast<long>(::GetLastError()));
     }
 }
 

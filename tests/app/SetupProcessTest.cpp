@@ -234,6 +234,37 @@ TEST_F(SetupProgram, InstallsThePayloadAndFinishes) {
                  ReadUtf16File(folder + L"\\log.txt").find(L"安装失败") != std::wstring::npos);
 }
 
+// The worker runs out of memory (setup_oom.exe, linked as the shipped program): the failure box
+// with the unknown error, back on the setup page, the window's record in the log, nothing
+// installed; the program stays usable and ends with 0.
+TEST_F(SetupProgram, AWorkerOutOfMemoryShowsTheFailureBoxOnTheSetupPage) {
+    CTempFolder folderTemp(L"oom");
+    const std::wstring folder = folderTemp.Path();
+    const std::wstring program = CopyProgram(L"setup_oom.exe", folder);
+    const std::wstring target = folder + L"\\product";
+    CChildProcess setup;
+    ASSERT_TRUE(setup.Start(program));
+    const HWND main = WaitForSetupPage(setup);
+    ASSERT_NE(main, nullptr);
+    SetFolder(main, target);
+    ASSERT_TRUE(ClickControl(main, L"start_install_btn"));
+    const HWND box = WaitForWindowOf(setup, kErrorBox, 30000);
+    ASSERT_NE(box, nullptr) << "no failure box: the window waits for a worker that has gone";
+    std::wstring text;
+    WaitUntil([&] { return QueryControlText(box, L"content", text) && !text.empty(); }, 10000);
+    EXPECT_EQ(text, L"未知错误！");
+    EXPECT_TRUE(ControlState(main, L"start_install_btn") & CONTROL_STATE_VISIBLE) << "not the setup page";
+    EXPECT_EQ(setup.Wait(0), STILL_ACTIVE);
+    const std::wstring log = ReadUtf16File(folder + L"\\log.txt");
+    EXPECT_NE(log.find(L"][.\\MainWnd 389]安装失败wParam=6,lParam=8\r\n"), std::wstring::npos)
+        << std::string(log.begin(), log.end());
+    EXPECT_FALSE(FileExists(target + L"\\kavro.exe"));
+    WaitUntil([&] { return (ControlState(box, L"ok") & CONTROL_STATE_VISIBLE) != 0; }, 5000);
+    ASSERT_TRUE(ClickControl(box, L"ok"));
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }, 5000));
+    EXPECT_EQ(CloseWithConfirmation(setup, main), 0u);
+}
+
 // Starts setup_big.exe in a fresh folder and the install into it; the main window, or null.
 HWND StartBigInstall(const CTempFolder& temp, CChildProcess& setup, std::wstring& target) {
     const std::wstring folder = temp.Path();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,9 @@ protected:
         m_savedLookup = SetSpecialFolderLookup({nullptr, nullptr});
     }
     void TearDown() override {
+        g_pfnAtInstallMoment = nullptr;
+        g_pfnAllocatePayloadPages = nullptr;
+        g_pfnAfterInstallDone = nullptr;
         SetSpecialFolderLookup(m_savedLookup);
         DeleteUninstallKey();
         RemoveInstalledShortcuts();
@@ -406,6 +412,143 @@ TEST_F(InstallRun, FolderEndingInSeparatorIsUsedUnchanged) {
               CollapseDoubledSeparators(ReadShortcutPath(DesktopLinkPath())));
     EXPECT_EQ(CollapseDoubledSeparators(folder + L"\\unins000.exe"),
               CollapseDoubledSeparators(ReadShortcutPath(StartMenuKavroFolder() + L"\\卸载Kavro.lnk")));
+}
+
+// Where a run throws in the tests below, and what.
+InstallMoment g_throwAt = InstallMoment::InputsRead;
+bool g_throwOutOfMemory = true;
+void* volatile g_allocationSink = nullptr;
+
+// A real allocation that the heap cannot give (std::bad_alloc), or another exception of the
+// library's (std::length_error).
+void ThrowNow() {
+    if (g_throwOutOfMemory) g_allocationSink = ::operator new(static_cast<size_t>(-1) / 2);
+    throw std::length_error("test");
+}
+
+void ThrowAtMoment(InstallMoment moment) {
+    if (moment == g_throwAt) ThrowNow();
+}
+
+struct ThrowCase {
+    const char* what;
+    InstallMoment moment;
+    bool outOfMemory;
+    long detail;
+    bool unpacked;  // the payload lies in the folder when it throws
+};
+
+// A run that throws posts the failure the window shows as an unknown error, once, wherever it
+// stopped; what it had not yet done stays undone.
+TEST_F(InstallRun, ARunThatThrowsPostsOneFailure) {
+    const ThrowCase cases[] = {
+        {"inputs read, out of memory", InstallMoment::InputsRead, true, ERROR_NOT_ENOUGH_MEMORY, false},
+        {"payload copied, out of memory", InstallMoment::PayloadCopied, true, ERROR_NOT_ENOUGH_MEMORY, false},
+        {"unpacked, out of memory", InstallMoment::Unpacked, true, ERROR_NOT_ENOUGH_MEMORY, true},
+        {"unpacked, another exception", InstallMoment::Unpacked, false, 0, true},
+    };
+    CResourceModule payload(kPayloadCarrier);
+    ASSERT_TRUE(payload.Get());
+    g_pfnAtInstallMoment = &ThrowAtMoment;
+    for (const ThrowCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_throwAt = c.moment;
+        g_throwOutOfMemory = c.outOfMemory;
+        CTestHost host;
+        const std::wstring folder = m_work.Path() + L"\\throw" + std::to_wstring(static_cast<int>(c.moment)) +
+                                    std::to_wstring(c.outOfMemory);
+        host.m_path = folder;
+        host.m_bDesktop = true;
+        host.m_bStartMenu = true;
+        host.m_hInstance = payload.Get();
+
+        const PostedMessage outcome = RunOnce(host);
+        EXPECT_EQ(WM_INSTALL_FAILED, outcome.message);
+        EXPECT_EQ(INSTALL_ERR_WORKER, outcome.wParam);
+        EXPECT_EQ(c.detail, outcome.lParam);
+        EXPECT_EQ(c.unpacked, FileExists(folder + L"\\kavro.exe"));
+        ExpectNothingRegistered(folder);
+    }
+    // The window writes the record of a failure when the message reaches it.
+    EXPECT_EQ(L"", ReadLogText(m_log));
+}
+
+void ThrowAfterDone() { ThrowNow(); }
+
+// Once the outcome is posted, nothing the thread meets afterwards posts a second one.
+TEST_F(InstallRun, AThrowAfterTheOutcomeAddsNoSecondMessage) {
+    CResourceModule payload(kPayloadCarrier);
+    g_throwOutOfMemory = true;
+    g_pfnAfterInstallDone = &ThrowAfterDone;
+    CTestHost host;
+    host.m_path = m_work.Path() + L"\\after";
+    host.m_hInstance = payload.Get();
+    const PostedMessage outcome = RunOnce(host);
+    EXPECT_EQ(WM_INSTALL_DONE, outcome.message);
+    EXPECT_EQ(3u + kDetailValues, CountUninstallValues());
+}
+
+SIZE_T g_askedBytes = 0;
+int g_allocations = 0;
+
+void* RefusePages(SIZE_T bytes) {
+    ++g_allocations;
+    g_askedBytes = bytes;
+    return nullptr;
+}
+
+void* ThrowForPages(SIZE_T bytes) {
+    ++g_allocations;
+    g_askedBytes = bytes;
+    ThrowNow();
+    return nullptr;
+}
+
+struct CopyCase {
+    const char* what;
+    void* (*allocate)(SIZE_T);
+    UINT message;
+};
+
+// The copy needs as much memory as the payload. Refused, the archive is read where the resource
+// lies and the install completes all the same; an allocation that throws ends the run with the
+// failure.
+TEST_F(InstallRun, ThePayloadCopysAllocationFails) {
+    const CopyCase cases[] = {
+        {"refused", &RefusePages, WM_INSTALL_DONE},
+        {"throwing", &ThrowForPages, WM_INSTALL_FAILED},
+    };
+    CResourceModule payload(kPayloadCarrier);
+    ASSERT_TRUE(payload.Get());
+    const HRSRC resource = ::FindResourceW(payload.Get(), MAKEINTRESOURCEW(109), L"ZIPINSTALL");
+    ASSERT_NE(resource, nullptr);
+    g_throwOutOfMemory = true;
+    for (const CopyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteUninstallKey();
+        g_allocations = 0;
+        g_askedBytes = 0;
+        g_pfnAllocatePayloadPages = c.allocate;
+        CTestHost host;
+        const std::wstring folder =
+            m_work.Path() + L"\\copy-" + std::wstring(c.what, c.what + strlen(c.what));
+        host.m_path = folder;
+        host.m_hInstance = payload.Get();
+
+        const PostedMessage outcome = RunOnce(host);
+        EXPECT_EQ(1, g_allocations);
+        EXPECT_EQ(::SizeofResource(payload.Get(), resource), g_askedBytes);
+        EXPECT_EQ(c.message, outcome.message);
+        if (c.message == WM_INSTALL_DONE) {
+            ExpectTreeInstalled(PAYLOAD_TREE_DIR, folder);
+            ExpectText(L"UninstallString", folder + L"\\unins000.exe");
+        } else {
+            EXPECT_EQ(INSTALL_ERR_WORKER, outcome.wParam);
+            EXPECT_EQ(ERROR_NOT_ENOUGH_MEMORY, outcome.lParam);
+            EXPECT_FALSE(DirectoryExists(folder));
+            ExpectNothingRegistered(folder);
+        }
+    }
 }
 
 TEST_F(InstallRun, NoWindowNoRun) {

@@ -14,6 +14,7 @@
 #include "UiTestSupport.h"
 #include "support/ModuleDirectory.h"
 #include "install/InstallOutcome.h"
+#include "install/InstallWorker.h"
 #include "support/LogFile.h"
 #include "toolkit/Toolkit.h"
 #include "ui/MainWnd.h"
@@ -128,7 +129,9 @@ protected:
     }
     void TearDown() override { SetUninstallString(nullptr); }
 
-    void RunWindow(CMainWnd& window, const std::function<void(HWND)>& script) { RunMainWindow(window, script); }
+    void RunWindow(CMainWnd& window, const std::function<void(HWND)>& script) {
+        RunMainWindow(window, script);
+    }
 
     // Waits for the window-init step to have filled the field and for the field's native
     // window, made after the first picture: the window's start-up is then over, and what a test
@@ -447,6 +450,49 @@ TEST_F(MainWindowTest, AWorkerThatCannotStartLeadsBackToTheSetupPageWithTheFailu
         ClickControl(again, L"ok");
         WaitUntil([&] { return !::IsWindow(again); }, 5000);
     });
+}
+
+void* volatile g_allocationSink = nullptr;
+
+// An allocation the heap cannot give, as the worker's first step.
+void RunOutOfMemory(InstallMoment moment) {
+    if (moment == InstallMoment::InputsRead) g_allocationSink = ::operator new(static_cast<size_t>(-1) / 2);
+}
+
+// The worker thread runs out of memory: the window hears of it as of a worker that could not
+// start, instead of waiting on its progress page for ever.
+TEST_F(MainWindowTest, AWorkerThatRunsOutOfMemoryLeadsBackToTheSetupPageWithTheFailureBox) {
+    CUiThreadInvoker ui;
+    CMainWnd window(::GetModuleHandleW(nullptr));
+    g_pfnAtInstallMoment = &RunOutOfMemory;
+    RunWindow(window, [&](HWND hWnd) {
+        ASSERT_TRUE(WaitForInit(ui, window));
+        CTempFolder folderTemp(L"nomemory");
+        SetText(ui, window, folderTemp.Path());
+        ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
+        const HWND box = WaitForBox(ui, kErrorBox);
+        ASSERT_NE(box, nullptr) << "no failure box: the window still waits for the worker";
+        EXPECT_EQ(ReadBox(ui, box).text, L"未知错误！");
+        EXPECT_EQ(Page(ui, window), kSetupPage);
+        EXPECT_EQ(Progress(ui, window).second, 0.01f);
+        EXPECT_FALSE(window.IsInstallRunning());
+        const std::wstring log = ReadUtf16File(m_logPath);
+        EXPECT_NE(log.find(L"[.\\MainWnd 389]安装失败wParam=6,lParam=8\r\n"), std::wstring::npos)
+            << std::string(log.begin(), log.end());
+        EXPECT_EQ(log.find(L"安装失败"), log.rfind(L"安装失败")) << "one record";
+        ClickControl(box, L"ok");
+        ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }, 5000));
+        // The next start runs a worker again: without the fault it reaches this program's lack of
+        // a payload.
+        g_pfnAtInstallMoment = nullptr;
+        ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
+        const HWND again = WaitForBox(ui, kErrorBox);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(ReadBox(ui, again).text, L"没有找到资源包！");
+        ClickControl(again, L"ok");
+        WaitUntil([&] { return !::IsWindow(again); }, 5000);
+    });
+    g_pfnAtInstallMoment = nullptr;
 }
 
 TEST_F(MainWindowTest, DoneShowsTheFinishedPageAndTheCloseButtonAsksNothing) {
