@@ -76,6 +76,12 @@ LRESULT CMainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_INSTALL_FAILED:
         OnInstallFailed(static_cast<long>(wParam), static_cast<long>(lParam));
         break;
+    case WM_QUERYENDSESSION:
+        result = OnQueryEndSession();
+        break;
+    case WM_ENDSESSION:
+        OnEndSession(wParam != FALSE);
+        break;
     default:
         bHandled = FALSE;
         break;
@@ -278,6 +284,8 @@ void CMainWnd::StartInstall() {
     m_bStartMenuSelected = startMenu && startMenu->IsSelected();
     m_bInstallRunning = true;
     ++m_nInstallsStarted;
+    // Until the outcome arrives, the session's end waits, and Windows tells the user why.
+    SetShutdownBlockReason(kTextShutdownBlocked);
     m_dwWorkerId = StartInstallWorker();
     if (m_dwWorkerId == 0) {
         // No outcome would ever arrive: the same road back as any failed install.
@@ -318,6 +326,7 @@ void CMainWnd::SetProgressRight(float right) {
 
 void CMainWnd::OnInstallDone() {
     m_bInstallRunning = false;
+    SetShutdownBlockReason(nullptr);
     if (m_pTab) m_pTab->SelectItem(kFinishedPage);
     if (m_pProgress) m_pm.KillTimer(m_pProgress);
     SetProgressRight(1.0f);
@@ -325,12 +334,35 @@ void CMainWnd::OnInstallDone() {
 
 void CMainWnd::OnInstallFailed(long code, long detail) {
     m_bInstallRunning = false;
+    SetShutdownBlockReason(nullptr);
     const std::wstring text = GetInstallFailureText(code, detail);
     LogInstallFailure(code, detail);
     if (m_pTab) m_pTab->SelectItem(kSetupPage);
     if (m_pProgress) m_pm.KillTimer(m_pProgress);
     SetProgressRight(ProgressFraction(kProgressStartTag));
     ShowMessageBoxError(GetHWND(), text, kOkCaption, kCancelCaption);
+}
+
+LRESULT CMainWnd::OnQueryEndSession() {
+    // A session that ends now would end the process in the middle of unpacking, and the user
+    // would not know; Windows shows the reason registered when the install started.
+    return m_bInstallRunning ? FALSE : TRUE;
+}
+
+void CMainWnd::OnEndSession(bool ending) {
+    // Ending anyway (the user chose to, or the system forces it): the same end as a confirmed
+    // close, the worker ended where it stands. The system may end the process as soon as this
+    // returns; it ends it the same way. Not ending: the install goes on.
+    if (ending) CloseWindow();
+}
+
+void CMainWnd::SetShutdownBlockReason(const wchar_t* reason) {
+    // Neither result matters: without a reason Windows names the window instead, and one that
+    // is not there needs no withdrawing.
+    if (reason)
+        ::ShutdownBlockReasonCreate(GetHWND(), reason);
+    else
+        ::ShutdownBlockReasonDestroy(GetHWND());
 }
 
 void CMainWnd::OnCloseRequest() {

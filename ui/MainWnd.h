@@ -45,6 +45,9 @@ public:
 protected:
     // Starts InstallThreadProc on a managed thread; its id, 0 when no thread could be made.
     virtual DWORD StartInstallWorker();
+    // Registers (reason) or withdraws (null) the reason that Windows shows in its shutdown and
+    // sign-out screen for this window.
+    virtual void SetShutdownBlockReason(const wchar_t* reason);
 
     LPCWSTR GetWindowClassName() const override;
     UINT GetClassStyle() const override;
@@ -59,6 +62,9 @@ private:
     LRESULT OnSysCommand(WPARAM wParam, BOOL& bHandled);
     void OnInstallDone();
     void OnInstallFailed(long code, long detail);
+    // The session's end: asked while an install runs, refused; ending, the window closes.
+    LRESULT OnQueryEndSession();
+    void OnEndSession(bool ending);
 
     void OnWindowInit();
     // The two start checks; true when the window refused and is closing.

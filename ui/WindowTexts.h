@@ -13,3 +13,5 @@ extern const wchar_t kTextRunFromFavorites[];
 extern const wchar_t kTextDriveMissing[];
 extern const wchar_t kTextCloseUnfinished[];
 extern const wchar_t kTextBrowseTitle[];
+// What Windows shows in its shutdown and sign-out screen while an install runs.
+extern const wchar_t kTextShutdownBlocked[];

@@ -13,6 +13,12 @@
 //   lnk-target LINK                    the target path of a shell link
 //   ini-get FILE SECTION KEY           a profile-file value ("<missing>" when absent)
 //   kill PID                           end a process
+//   session-end PID ask|end|cancel [logoff]
+//                                      what the system sends each top-level window of the
+//                                      process when the session ends (shut down, or sign out):
+//                                      "ask" WM_QUERYENDSESSION, printing "<class>=<answer>" a
+//                                      line; "end" WM_ENDSESSION TRUE, as when the session ends
+//                                      whatever the answers; "cancel" WM_ENDSESSION FALSE
 // Results are printed in UTF-8; the exit code is 0 on success.
 #include "TestFiles.h"
 
@@ -200,6 +206,48 @@ int LinkTarget(const std::wstring& link) {
     return rc == 0 ? 0 : Fail(L"cannot read the link " + link);
 }
 
+struct ProcessWindows {
+    DWORD pid;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectProcessWindow(HWND window, LPARAM param) {
+    ProcessWindows* of = reinterpret_cast<ProcessWindows*>(param);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    if (pid == of->pid) of->windows.push_back(window);
+    return TRUE;
+}
+
+// As the system does it: each top-level window of the process, hidden ones too, by a message
+// sent with a time limit, so that a window that does not answer cannot hold the helper.
+int SessionEnd(DWORD pid, const std::wstring& step, bool logoff) {
+    ProcessWindows of = {pid, {}};
+    ::EnumWindows(&CollectProcessWindow, reinterpret_cast<LPARAM>(&of));
+    if (of.windows.empty()) return Fail(L"the process has no top-level window");
+    const LPARAM why = logoff ? ENDSESSION_LOGOFF : 0;
+    UINT message = WM_QUERYENDSESSION;
+    WPARAM wParam = 0;
+    if (step == L"end" || step == L"cancel") {
+        message = WM_ENDSESSION;
+        wParam = step == L"end" ? TRUE : FALSE;
+    } else if (step != L"ask") {
+        return Fail(L"session-end: ask, end or cancel, not " + step);
+    }
+    for (HWND window : of.windows) {
+        wchar_t cls[128] = {};
+        ::GetClassNameW(window, cls, 128);
+        DWORD_PTR answer = 0;
+        if (!::SendMessageTimeoutW(window, message, wParam, why, SMTO_NORMAL, 5000, &answer)) {
+            // A window destroyed meanwhile (the end of the session closes them) is no failure.
+            if (::IsWindow(window)) Print(std::wstring(cls) + L"=no answer");
+            continue;
+        }
+        if (message == WM_QUERYENDSESSION) Print(std::wstring(cls) + L"=" + std::to_wstring(answer));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -239,5 +287,8 @@ int wmain(int argc, wchar_t** argv) {
         ::CloseHandle(h);
         return 0;
     }
+    if (cmd == L"session-end" && a.size() >= 3)
+        return SessionEnd(static_cast<DWORD>(std::wcstoul(a[1].c_str(), nullptr, 10)), a[2],
+                          a.size() >= 4 && a[3] == L"logoff");
     return Fail(L"unknown command or missing arguments: " + cmd);
 }

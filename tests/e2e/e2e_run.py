@@ -5,11 +5,13 @@ input through uidriver. Usage: e2e_run.py --source DIR --tree DIR [--tools-tree 
 import argparse
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
 import time
 import traceback
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_session import (ERROR_BOX, MAIN, SUCCESS_BOX, Failure, Session, check, rename_resource_type)  # noqa: E402
@@ -20,6 +22,7 @@ PRODUCT_RUNNING = "Kavro加速器正在运行中，请勿重复安装！"
 WRONG_LOCATION = "缺少必要权限！请勿在 收藏夹 或者包含 Favorites 的目录下运行。"
 NO_DRIVE = "目标磁盘不存在，无法安装"
 UNZIP_FAILED_512 = "安装包解压失败！err=512"
+SHUTDOWN_REASON = "正在安装Kavro加速器，请稍候…"
 
 
 def install_and_wait_finished(s, timeout_ms=120000):
@@ -263,6 +266,132 @@ def close_during_install(s):
         print("round %2d: closed %.2f s into the install, ended after %.2f s, exit code %d" % (i, delay, took, rc))
         check(rc == 0, "round %d: exit code %d" % (i, rc))
     check(asked >= 15, "only %d of 20 closes came while the install ran" % asked)
+    s.clean(folder)
+
+
+def session_end(s, exe, step, logoff=False):
+    """What the system sends every top-level window of the installer when the session ends
+    (e2e_helper session-end): step "ask", "end" or "cancel", for a shutdown or a sign-out. For
+    "ask", the answers by window class."""
+    pids = s.pids(os.path.basename(exe))
+    check(len(pids) == 1, "not one installer process: %s" % pids)
+    out = s.helper("session-end", str(pids[0]), step, *(["logoff"] if logoff else []))
+    answers = {}
+    for line in out.splitlines():
+        cls, sep, answer = line.strip().partition("=")
+        if sep:
+            answers.setdefault(cls, []).append(answer)
+    return answers
+
+
+def shutdown_reason_calls(trace):
+    """The shutdown-reason calls in a Wine trace of the installer (Wine's user32 names each call
+    to these stubs, with its text): ("create", text) and ("destroy", None), in order."""
+    calls = []
+    with open(trace, "rb") as f:
+        for line in f.read().decode("utf-8", "replace").splitlines():
+            m = re.search(r'ShutdownBlockReason(Create|Destroy) \(\w+(?:, L"(.*)")?\)', line)
+            if m:
+                text = m.group(2)
+                if text is not None:
+                    text = re.sub(r"\\([0-9a-f]{4})", lambda u: chr(int(u.group(1), 16)), text)
+                calls.append((m.group(1).lower(), text))
+    return calls
+
+
+def session_end_outside_install(s):
+    """Outside an install the session ends normally: Wine's own session end (wineboot
+    --end-session) ends the installer with 0; sent one by one as the system sends them, the
+    session-end messages find every window agreeing, and at the end the installer closes itself
+    with 0, on the setup page and on the finished page, for a shutdown and a sign-out. Nothing
+    is logged."""
+    folder = "C:\\kavro-session"
+    s.clean(folder)
+    exe = s.copy_installer()
+    proc = s.launch_installer(exe)
+    rc, _ = s.wine("wineboot.exe", "--end-session")
+    check(rc == 0, "wineboot --end-session failed (%d) with no install running" % rc)
+    rc = s.wait_exit(proc, 5, "the installer after Wine's session end")
+    check(rc == 0, "exit code %d after Wine's session end" % rc)
+    for page, logoff in (("setup", False), ("setup", True), ("finished", False)):
+        what = "%s page, %s" % (page, "sign-out" if logoff else "shutdown")
+        proc = s.launch_installer(exe)
+        if page == "finished":
+            s.type_into(MAIN, "path_edit", folder)
+            install_and_wait_finished(s)
+        answers = session_end(s, exe, "ask", logoff)
+        check(answers.get(MAIN) == ["1"] and all(a == "1" for v in answers.values() for a in v),
+              "%s: not every window agreed to the session's end: %s" % (what, answers))
+        session_end(s, exe, "end", logoff)
+        t0 = time.monotonic()
+        rc = s.wait_exit(proc, 5, "the installer (%s) after WM_ENDSESSION" % what)
+        print("%s: ended %.2f s after WM_ENDSESSION, exit code %d" % (what, time.monotonic() - t0, rc))
+        check(rc == 0, "%s: exit code %d" % (what, rc))
+    log = s.read_log(s.work)
+    check(not log, "log records: %r" % log)
+    s.clean(folder)
+
+
+def session_end_during_install(s):
+    """While the worker unpacks a large payload the installer holds the session's end back:
+    Wine's own session end is refused, with the reason for Windows' shutdown screen registered
+    when the install started, and the install goes on to its end, where the reason is withdrawn.
+    When the session ends all the same (WM_ENDSESSION after the refusal, for a shutdown and a
+    sign-out), the installer ends as after a confirmed close: exit code 0 within 5 s, the install
+    cut short, nothing logged."""
+    folder = "C:\\kavro-session"
+    exe, archive = make_big_payload(s)
+    with zipfile.ZipFile(archive) as z:
+        total = sum(1 for i in z.infolist() if not i.filename.endswith("/"))
+    trace = os.path.join(s.work, "wine-trace.txt")
+    s.clean(folder)
+    proc = s.launch_installer(exe, trace=("fixme+graphics", trace))
+    s.type_into(MAIN, "path_edit", folder)
+    s.click(MAIN, "start_install_btn")
+    t0 = time.monotonic()
+    s.wait_control(MAIN, "progress_val", "visible")
+    rc, _ = s.wine("wineboot.exe", "--end-session")
+    refused = time.monotonic() - t0
+    check(rc != 0, "wineboot ended the session in the middle of the install")
+    check(proc.poll() is None, "the installer ended with the session")
+    s.shot("session-end-refused")
+    s.wait_control(MAIN, "start_exe_btn", "visible", 300000)
+    duration = time.monotonic() - t0
+    print("Wine's session end refused %.2f s into the install, which ended after %.2f s" % (refused, duration))
+    check(refused < duration, "the install had ended before the session's end was asked")
+    s.check_payload_tree(folder, archive)
+    s.shot("finished-after-refused-session-end")
+    s.click(MAIN, "close_btn")
+    check(s.wait_exit(proc, 5) == 0, "exit code after the install")
+    calls = shutdown_reason_calls(trace)
+    check(calls == [("create", SHUTDOWN_REASON), ("destroy", None)],
+          "the shutdown reason was not registered at the start and withdrawn at the end: %s" % calls)
+    check(duration > 1.5, "the big payload unpacks too fast (%.2f s) to end the session in the middle" % duration)
+
+    for logoff in (False, True):
+        what = "sign-out" if logoff else "shutdown"
+        s.clean(folder)
+        proc = s.launch_installer(exe)
+        s.type_into(MAIN, "path_edit", folder)
+        s.click(MAIN, "start_install_btn")
+        time.sleep(duration * 0.2)
+        answers = session_end(s, exe, "ask", logoff)
+        check(answers.get(MAIN) == ["0"], "%s: the main window did not refuse during the install: %s" % (what, answers))
+        # Called off: the install goes on.
+        session_end(s, exe, "cancel", logoff)
+        time.sleep(0.3)
+        check(proc.poll() is None and "visible" in s.state(MAIN, "progress_val"),
+              "%s: a session end that was called off ended the install" % what)
+        session_end(s, exe, "end", logoff)
+        t_end = time.monotonic()
+        rc = s.wait_exit(proc, 5, "the installer (%s) after WM_ENDSESSION during the install" % what)
+        on_disk = sum(len(files) for _, _, files in os.walk(s.unix_path(folder)))
+        print("%s: ended %.2f s after WM_ENDSESSION with %d of %d files on disk, exit code %d"
+              % (what, time.monotonic() - t_end, on_disk, total, rc))
+        check(rc == 0, "%s: exit code %d" % (what, rc))
+        check(on_disk < total, "%s: the install had finished before the session ended" % what)
+    log = s.read_log(s.work)
+    check(not log, "log records: %r" % log)
     s.clean(folder)
 
 
@@ -1074,6 +1203,8 @@ SCENARIOS = {
     "earlier_install_folder": earlier_install_folder,
     "close_question": close_question,
     "close_during_install": close_during_install,
+    "session_end_outside_install": session_end_outside_install,
+    "session_end_during_install": session_end_during_install,
     "second_start": second_start,
     "product_running": product_running,
     "favorites_folder": favorites_folder,

@@ -148,10 +148,18 @@ class Session:
         check(rc == 0, "e2e_helper %s failed (%d): %s" % (args[0], rc, out.strip()))
         return out
 
-    def start(self, exe, *args):
-        """Starts a Windows program as a user does (double click: no arguments for the installer)."""
-        p = subprocess.Popen(["wine", exe] + list(args), env=self.env, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    def start(self, exe, *args, trace=None):
+        """Starts a Windows program as a user does (double click: no arguments for the installer).
+        trace: (channels, file): Wine's debug output of those channels (WINEDEBUG's syntax) goes
+        to the file."""
+        env, err = self.env, subprocess.DEVNULL
+        if trace:
+            env = dict(self.env, WINEDEBUG="-all," + trace[0])
+            err = open(trace[1], "wb")
+        p = subprocess.Popen(["wine", exe] + list(args), env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=err)
+        if trace:
+            err.close()
         self.started.append(p)
         return p
 
@@ -272,9 +280,9 @@ class Session:
         return path
 
     # ------------------------------------------------------------------ installer
-    def launch_installer(self, exe):
+    def launch_installer(self, exe, trace=None):
         """Starts the installer and waits for its main window's setup page."""
-        proc = self.start(exe)
+        proc = self.start(exe, trace=trace)
         # Generous: the machine may be busy building while the tests run.
         self.wait_window(MAIN, self.start_ms)
         self.wait_control(MAIN, "start_install_btn", "visible")

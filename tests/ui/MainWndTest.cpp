@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -349,6 +350,117 @@ TEST_F(MainWindowTest, EnterDuringAnInstallStartsNoSecondWorker) {
         WaitUntil([&] { return !::IsWindow(box); }, 5000);
         EXPECT_EQ(window.Runs(), 1);
     });
+}
+
+// A gated window that also records the shutdown reasons it registers (null: withdrawn), and
+// still registers them with the system.
+class CSessionMainWnd : public CGatedMainWnd {
+public:
+    std::vector<std::wstring> Reasons() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_reasons;
+    }
+
+protected:
+    void SetShutdownBlockReason(const wchar_t* reason) override {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_reasons.push_back(reason ? reason : L"<withdrawn>");
+        }
+        CGatedMainWnd::SetShutdownBlockReason(reason);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::wstring> m_reasons;
+};
+
+// What the system asks before the session ends, as it asks it: sent from another thread, for a
+// shutdown (lParam 0) and for a sign-out.
+LRESULT QueryEndSession(HWND hWnd, LPARAM why) {
+    DWORD_PTR answer = 12345;
+    if (!::SendMessageTimeoutW(hWnd, WM_QUERYENDSESSION, 0, why, SMTO_NORMAL, 5000, &answer)) return -1;
+    return static_cast<LRESULT>(answer);
+}
+
+const wchar_t kReason[] = L"正在安装Kavro加速器，请稍候…";
+
+// While the worker runs the session's end is refused, with the reason registered when the
+// install started and withdrawn when its outcome came; a session end that is called off
+// changes nothing.
+TEST_F(MainWindowTest, WhileAnInstallRunsTheSessionsEndWaitsWithItsReason) {
+    CUiThreadInvoker ui;
+    CSessionMainWnd window;
+    RunWindow(window, [&](HWND hWnd) {
+        ASSERT_TRUE(WaitForInit(ui, window));
+        for (LPARAM why : {LPARAM(0), LPARAM(ENDSESSION_LOGOFF)})
+            EXPECT_EQ(QueryEndSession(hWnd, why), TRUE) << "before the install, " << why;
+        EXPECT_TRUE(window.Reasons().empty());
+
+        CTempFolder folderTemp(L"session");
+        SetText(ui, window, folderTemp.Path());
+        ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
+        ASSERT_TRUE(WaitUntil([&] { return window.Runs() == 1; }, 5000));
+        EXPECT_EQ(window.Reasons(), std::vector<std::wstring>{kReason});
+        for (LPARAM why : {LPARAM(0), LPARAM(ENDSESSION_LOGOFF)})
+            EXPECT_EQ(QueryEndSession(hWnd, why), FALSE) << "during the install, " << why;
+
+        ::SendMessageW(hWnd, WM_ENDSESSION, FALSE, 0);
+        ::Sleep(500);
+        EXPECT_TRUE(::IsWindow(hWnd));
+        EXPECT_EQ(Page(ui, window), kProgressPage);
+        EXPECT_TRUE(window.IsInstallRunning());
+
+        // The outcome (this program has no payload) ends the install and withdraws the reason.
+        window.OpenGate();
+        const HWND box = WaitForBox(ui, kErrorBox);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(window.Reasons(), (std::vector<std::wstring>{kReason, L"<withdrawn>"}));
+        EXPECT_EQ(QueryEndSession(hWnd, 0), TRUE) << "after the outcome";
+        ClickControl(box, L"ok");
+        ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }, 5000));
+    });
+}
+
+struct SessionEndCase {
+    const char* what;
+    bool installing;
+    bool closeQuestionOpen;
+};
+
+// A session that ends all the same ends the installer as a confirmed close does, during an
+// install too (the worker waits at its gate here, as if it were unpacking), and with the close
+// question open; nothing is logged.
+TEST_F(MainWindowTest, AnEndingSessionClosesTheWindow) {
+    const SessionEndCase cases[] = {
+        {"setup page", false, false},
+        {"installing", true, false},
+        {"installing, close question open", true, true},
+    };
+    for (const SessionEndCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUiThreadInvoker ui;
+        CSessionMainWnd window;
+        CTempFolder folderTemp(L"ending");
+        RunWindow(window, [&](HWND hWnd) {
+            ASSERT_TRUE(WaitForInit(ui, window));
+            if (c.installing) {
+                SetText(ui, window, folderTemp.Path());
+                ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
+                ASSERT_TRUE(WaitUntil([&] { return window.Runs() == 1; }, 5000));
+                EXPECT_EQ(QueryEndSession(hWnd, 0), FALSE);
+            }
+            if (c.closeQuestionOpen) {
+                ASSERT_TRUE(ClickControl(hWnd, L"close_btn"));
+                ASSERT_NE(WaitForBox(ui, kErrorBox), nullptr);
+            }
+            DWORD_PTR answer = 0;
+            EXPECT_TRUE(::SendMessageTimeoutW(hWnd, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 5000, &answer));
+            EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(hWnd); }, 5000)) << "the window is still there";
+            EXPECT_EQ(FindTopWindow(kErrorBox), nullptr);
+        });
+        EXPECT_EQ(ReadUtf16File(m_logPath), L"");
+    }
 }
 
 struct FailureCase {
