@@ -80,8 +80,8 @@ private:
     bool m_bPosted = false;
 };
 
-// The run's steps. Whatever they throw (a failed allocation: the heap, like the payload copy,
-// needs room in proportion to the payload) goes to InstallThreadProc.
+// The run's steps. Whatever they throw (an allocation that fails when memory runs short) goes
+// to InstallThreadProc.
 void RunInstall(IInstallHost& host, COutcome& outcome) {
     const std::wstring folder = host.GetInstallPath();
     const bool desktopOption = host.IsDesktopOptionSelected();
