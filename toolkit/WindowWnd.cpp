@@ -25,7 +25,7 @@ void CWindowWnd::OnFinalMessage(HWND) {}
 bool CWindowWnd::RegisterWindowClass() {
     WNDCLASSW wc = {};
     wc.style = GetClassStyle();
-    wc.lpfnWndProc = CWindowWnd::__WndProc;
+    wc.lpfnWndProc = CWindowWnd::WndProc;
     wc.hInstance = CResourceArchive::GetInstance();
     wc.hIcon = nullptr;
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
@@ -43,7 +43,7 @@ bool CWindowWnd::RegisterSuperclass() {
         !::GetClassInfoExW(CResourceArchive::GetInstance(), GetSuperClassName(), &wc))
         return false;
     m_OldWndProc = wc.lpfnWndProc;
-    wc.lpfnWndProc = CWindowWnd::__WndProc;
+    wc.lpfnWndProc = CWindowWnd::WndProc;
     wc.hInstance = CResourceArchive::GetInstance();
     wc.lpszClassName = GetWindowClassName();
     if (::RegisterClassExW(&wc) != 0) return true;
@@ -62,7 +62,7 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD 
     return m_hWnd;
 }
 
-LRESULT CALLBACK CWindowWnd::__WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) noexcept {
+LRESULT CALLBACK CWindowWnd::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) noexcept {
     try {
         return Dispatch(hWnd, uMsg, wParam, lParam);
     } catch (...) {

@@ -49,7 +49,7 @@ protected:
     bool RegisterSuperclass();
     // Nothing thrown below may cross the system's frames: the procedure logs it and answers
     // as DefWindowProcW would.
-    static LRESULT CALLBACK __WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) noexcept;
+    static LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) noexcept;
 
     static LRESULT Dispatch(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
