@@ -139,18 +139,3 @@ void CWindowMultiThreadManager::TerminateAllThreads() {
         delete abandoned;
     }
 }
-
-std::size_t CWindowMultiThreadManager::GetHandleCount() const {
-    CSectionGuard guard(&m_csHandle);
-    return m_mapHandle.size();
-}
-
-std::size_t CWindowMultiThreadManager::GetRoutineCount() const {
-    CSectionGuard guard(&m_csRoutine);
-    return m_mapRoutine.size();
-}
-
-std::size_t CWindowMultiThreadManager::GetParamCount() const {
-    CSectionGuard guard(&m_csParam);
-    return m_mapParam.size();
-}

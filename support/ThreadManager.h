@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <cstddef>
 #include <map>
 
 // A routine run on a managed thread.
@@ -71,11 +70,6 @@ public:
     // ended forcibly, which carries the lock hazard described below (the installer only calls
     // it without terminate, from the thread itself).
     void RemoveThread(DWORD& id, bool terminate);
-
-    // Entries in each table, for diagnostics.
-    std::size_t GetHandleCount() const;
-    std::size_t GetRoutineCount() const;
-    std::size_t GetParamCount() const;
 
 private:
     friend struct ThreadManagerProbe;

@@ -55,9 +55,3 @@ bool CResourceArchive::ReadFile(const std::wstring& memberPath, std::vector<unsi
     }
     return true;
 }
-
-void CResourceArchive::Reset() {
-    ArchiveState& s = State();
-    s.zip.Reset();
-    SecureZeroMemory(s.password, sizeof s.password);
-}

@@ -16,13 +16,10 @@ public:
     // The buffer must stay valid for the rest of the process; the archive reads from it.
     // A copy of the password (8-bit, at most 64 characters; longer ones are refused) is kept.
     // Returns false when the archive cannot be opened. Only one archive is ever set; a
-    // second call replaces the first.
+    // second call replaces the first (and one without data closes it).
     static bool SetResourceZip(const void* data, unsigned int size, const char* password);
     static bool HasResourceZip();
 
     // Whole data of a member, decrypted and inflated. False when it is missing or unreadable.
     static bool ReadFile(const std::wstring& memberPath, std::vector<unsigned char>& data);
-
-    // Closes the archive (tests only; the installer keeps it open until the process ends).
-    static void Reset();
 };

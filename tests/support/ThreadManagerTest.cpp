@@ -5,10 +5,23 @@
 #include "TestSupport.h"
 #include "support/ThreadManager.h"
 
-// Replaces the manager's handle close with a counting one for the duration of a test.
+// Replaces the manager's handle close with a counting one for the duration of a test, and
+// counts the entries of each table under its lock.
 struct ThreadManagerProbe {
     static void SetCloser(BOOL(WINAPI* closer)(HANDLE)) {
         CWindowMultiThreadManager::s_pfnCloseHandle = closer;
+    }
+    static size_t Handles(const CWindowMultiThreadManager& m) {
+        CSectionGuard guard(&m.m_csHandle);
+        return m.m_mapHandle.size();
+    }
+    static size_t Routines(const CWindowMultiThreadManager& m) {
+        CSectionGuard guard(&m.m_csRoutine);
+        return m.m_mapRoutine.size();
+    }
+    static size_t Params(const CWindowMultiThreadManager& m) {
+        CSectionGuard guard(&m.m_csParam);
+        return m.m_mapParam.size();
     }
 };
 
@@ -36,9 +49,9 @@ protected:
 
     static void ExpectTables(const CWindowMultiThreadManager& m, size_t handles, size_t routines,
                              size_t params) {
-        EXPECT_EQ(m.GetHandleCount(), handles);
-        EXPECT_EQ(m.GetRoutineCount(), routines);
-        EXPECT_EQ(m.GetParamCount(), params);
+        EXPECT_EQ(ThreadManagerProbe::Handles(m), handles);
+        EXPECT_EQ(ThreadManagerProbe::Routines(m), routines);
+        EXPECT_EQ(ThreadManagerProbe::Params(m), params);
     }
 };
 
@@ -177,7 +190,7 @@ TEST_F(ThreadManagerTest, TerminateAllThreadsEndsARunningRoutineBeforeItsRemaini
     SetEvent(seen.go.Get());
     ASSERT_EQ(WaitForSingleObject(nextThread.Get(), 30000), WAIT_OBJECT_0);
     EXPECT_EQ(seen.routine, 3);
-    EXPECT_EQ(manager.GetHandleCount(), 0u);
+    EXPECT_EQ(ThreadManagerProbe::Handles(manager), 0u);
     EXPECT_EQ(g_closes, 2);
 }
 
@@ -232,11 +245,11 @@ TEST_F(ThreadManagerTest, RoutineReturningDuringTerminateAllThreadsClosesItsHand
         }
         manager.TerminateAllThreads();
         ASSERT_EQ(WaitForSingleObject(thread.Get(), 30000), WAIT_OBJECT_0);
-        ASSERT_EQ(manager.GetHandleCount(), 0u);
+        ASSERT_EQ(ThreadManagerProbe::Handles(manager), 0u);
         ASSERT_EQ(g_closes, round + 1) << "round " << round;
         ASSERT_EQ(g_failedCloses, 0) << "round " << round;
         // Left entries in the routine table mean TerminateAllThreads got there first.
-        if (manager.GetRoutineCount() == 1)
+        if (ThreadManagerProbe::Routines(manager) == 1)
             ++endedByTerminate;
         else
             ++returnedFirst;

@@ -8,7 +8,7 @@ namespace {
 class ResourceArchiveTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        CResourceArchive::Reset();
+        CResourceArchive::SetResourceZip(nullptr, 0, nullptr);  // closes the archive
         ASSERT_TRUE(UseTestSkin());
     }
 };
@@ -36,7 +36,7 @@ TEST_F(ResourceArchiveTest, MissingMembersAndFoldersGiveNothing) {
 TEST_F(ResourceArchiveTest, AWrongPasswordReadsNoMember) {
     const std::string& bytes = TestSkinBytes();
     ASSERT_FALSE(bytes.empty());
-    CResourceArchive::Reset();
+    CResourceArchive::SetResourceZip(nullptr, 0, nullptr);  // closes the archive
     // The archive itself opens (its directory is not encrypted); its members do not decrypt.
     CResourceArchive::SetResourceZip(bytes.data(), static_cast<unsigned>(bytes.size()), "WrongPw1");
     std::vector<unsigned char> data;
