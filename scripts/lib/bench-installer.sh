@@ -12,8 +12,9 @@
 # must never see. Ends the Wine server that was running before. Settings:
 #   STARTUP_RUNS  counted starts per start-up figure (default 10; one more start is not counted)
 #   RUNS          engine runs per install figure (default 5)
-#   SCALE_MB      payload archive sizes for the growth figures (default "8 64 256", megabytes)
-#   BENCH_ONLY    "startup": the start-up figures alone
+#   SCALE_MB      payload archive sizes for the growth figures (default "8 64 256 1024",
+#                 megabytes; 1024 needs about 6 GB of disk and 3 GB of memory for a while)
+#   BENCH_ONLY    "startup": the start-up figures alone; "scale": the growth figures alone
 
 _bench_winpath() { printf 'Z:%s' "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")" | tr / '\\'; }
 
@@ -61,6 +62,7 @@ bench_installer() {
   _size="$(grep -o '<Window[^>]*size="[0-9]*,[0-9]*"' "$ROOT/resources/skin/main.xml" | sed 's/.*size="\([0-9]*\),\([0-9]*\)"/\1 \2/')"
   [ -n "$_size" ] || _size="600 400"
 
+  if [ "${BENCH_ONLY:-all}" != scale ]; then
   # ---- start-up: CreateProcess to "windowinit", against the floor
   _bench_run "$_work/start-setup" "$_bin/bench-launch.exe" startup "$_sruns" --edit-text "$(_bench_winpath "$_setup")"
   _bench_run "$_work/start-floor" "$_bin/bench-launch.exe" startup "$_sruns" "$(_bench_winpath "$_bin/bench-floor.exe")" $_size
@@ -165,10 +167,13 @@ bench_installer() {
   bench_figure size_minimal_payload_zip_bytes "$_m"
   bench_figure size_engine_minimal_payload_bytes "$(( _em - _k - _m ))"
 
-  # ---- memory and growth: setup.exe driven through its window, payloads of growing size
+  # ---- memory at rest on the setup page
   _bench_fig "memory_setup_page_rest_kb" "$_work/start-setup" rest_working_set_kb
+  fi
+
+  # ---- growth: setup.exe driven through its window, payloads of growing size
   _first=""; _last=""
-  for _mb in ${SCALE_MB:-8 64 256}; do
+  for _mb in ${SCALE_MB:-8 64 256 1024}; do
     _zip="$(_bench_payload "$_work" "$_mb")"
     _exe="$_work/setup-${_mb}mb.exe"
     [ -f "$_exe" ] || _bench_variant "$_setup" "$_zip" "$_exe"
