@@ -24,8 +24,9 @@ _bench_winpath() { printf 'Z:%s' "$(cd "$(dirname "$1")" && pwd)/$(basename "$1"
 _bench_fig() { bench_figure "$1" "$(bench_pick "$2" "$3")"; }
 
 # _bench_payload WORK MB: a deterministic payload folder of 36 files in 4 folders (40 entries, as
-# the product's), whose archive, packed by the installer's own packer, is about MB megabytes
-# (1.275 bytes of this program-like data pack into about 1 byte); prints the archive's path.
+# the product's) holding MB times 1.275 MB of program-like data, and its archive, packed by the
+# installer's own packer (a little under half that: 4.6 MB for 8, 490.5 MB for 1024); prints the
+# archive's path.
 _bench_payload() {
   _dir="$1/payload-$2mb"
   if [ ! -f "$_dir.zip" ]; then
