@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestThread.h"
 #include "support/Handles.h"
-
-#include <thread>
 
 namespace {
 
@@ -116,8 +115,8 @@ TEST(MemoryDcHandle, DeletesTheDcWithItsOwner) {
 // answers S_FALSE while the thread is in an apartment and S_OK once it has left it.
 HRESULT OnFreshThread(HRESULT (*probe)()) {
     HRESULT result = E_UNEXPECTED;
-    std::thread worker([&] { result = probe(); });
-    worker.join();
+    CTestThread worker([&] { result = probe(); });
+    worker.Join();
     return result;
 }
 

@@ -6,9 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "install/InstallOutcome.h"
 #include "install/InstallWorker.h"
 #include "support/LogFile.h"
+#include "support/ThreadManager.h"
 #include "toolkit/Toolkit.h"
 #include "ui/MainWnd.h"
 #include "ui/MessageBoxWnd.h"
@@ -357,21 +356,21 @@ TEST_F(MainWindowTest, EnterDuringAnInstallStartsNoSecondWorker) {
 class CSessionMainWnd : public CGatedMainWnd {
 public:
     std::vector<std::wstring> Reasons() {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        CSectionGuard lock(&m_lock);
         return m_reasons;
     }
 
 protected:
     void SetShutdownBlockReason(const wchar_t* reason) override {
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            CSectionGuard lock(&m_lock);
             m_reasons.push_back(reason ? reason : L"<withdrawn>");
         }
         CGatedMainWnd::SetShutdownBlockReason(reason);
     }
 
 private:
-    std::mutex m_mutex;
+    CSectionLock m_lock;
     std::vector<std::wstring> m_reasons;
 };
 

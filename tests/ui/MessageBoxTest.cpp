@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
+#include "TestThread.h"
 #include "UiTestSupport.h"
 #include "toolkit/Toolkit.h"
 #include "ui/MessageBoxWnd.h"
@@ -30,7 +30,7 @@ TEST_P(MessageBoxTest, ShowsItsTextsBlocksTheOwnerAndReturnsTheButton) {
         c.error ? L"目标磁盘不存在，无法安装" : L"Kavro加速器正在运行中，请勿重复安装！";
     COwner owner;
     CUiThreadInvoker ui;
-    std::thread driver([&] {
+    CTestThread driver([&] {
         const HWND box = WaitForTopWindow(cls, 10000);
         ASSERT_NE(box, nullptr);
         std::wstring shown, tip, ok, cancel;
@@ -106,7 +106,7 @@ TEST_P(MessageBoxTest, ShowsItsTextsBlocksTheOwnerAndReturnsTheButton) {
     });
     const UINT result = c.error ? ShowMessageBoxError(owner.m_hWnd, text, L"确定", L"取消")
                                 : ShowMessageBoxSuccess(owner.m_hWnd, text, L"确定", L"取消");
-    driver.join();
+    driver.Join();
     EXPECT_EQ(result, c.result);
     EXPECT_TRUE(::IsWindowEnabled(owner.m_hWnd)) << "the owner is enabled again";
     EXPECT_EQ(FindTopWindow(cls), nullptr);

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ScreenCapture.h"
 #include "TextContrast.h"
+#include "TestThread.h"
 #include "UiTestSupport.h"
 #include "app/DpiAwareness.h"
 #include "support/LogFile.h"
@@ -143,8 +143,8 @@ protected:
 
     // Opens a box owned by the main window (from a thread of its own, since the box's loop
     // holds the call) and waits for its first layout.
-    HWND OpenBox(HWND owner, bool error, std::thread& holder) {
-        holder = std::thread([this, owner, error] {
+    HWND OpenBox(HWND owner, bool error, CTestThread& holder) {
+        holder = CTestThread([this, owner, error] {
             m_ui.Run([&] {
                 if (error)
                     ShowMessageBoxError(owner, L"目标磁盘不存在，无法安装", L"确定", L"取消");
@@ -177,7 +177,7 @@ protected:
     void ForEachBox(const std::function<void(HWND box, bool error, HWND owner)>& check) {
         for (bool error : {true, false}) {
             COwner owner;
-            std::thread driver([&] {
+            CTestThread driver([&] {
                 const HWND box = WaitForBoxLayout(error);
                 if (!box) return;
                 check(box, error, owner.m_hWnd);
@@ -187,13 +187,13 @@ protected:
                 ShowMessageBoxError(owner.m_hWnd, L"目标磁盘不存在，无法安装", L"确定", L"取消");
             else
                 ShowMessageBoxSuccess(owner.m_hWnd, L"Kavro加速器正在运行中，请勿重复安装！", L"确定", L"取消");
-            driver.join();
+            driver.Join();
         }
     }
 
-    static void CloseBox(HWND box, std::thread& holder) {
+    static void CloseBox(HWND box, CTestThread& holder) {
         ::PostMessageW(box, WM_CLOSE, IDCANCEL, 0);
-        holder.join();
+        holder.Join();
     }
 
     static void ShowPage(const CUiThreadInvoker& ui, CMainWnd& window, int page) {
@@ -406,7 +406,7 @@ TEST_F(ScaledWindowTest, AMoveToAMonitorOfAnotherScaleLaysEverythingOutAgain) {
     const std::string tag = "dpi" + std::to_string(dpi) + "_moved_to_" + std::to_string(other);
     CMainWnd window(::GetModuleHandleW(nullptr));
     RunWindow(window, [&](HWND hWnd) {
-        std::thread holder;
+        CTestThread holder;
         const HWND box = OpenBox(hWnd, true, holder);
         ASSERT_NE(box, nullptr);
         for (UINT to : {other, dpi}) {

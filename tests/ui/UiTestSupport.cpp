@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <thread>
 #include <vector>
 
+#include "TestThread.h"
 #include "SkinConfig.h"
 #include "toolkit/Toolkit.h"
 #include "ui/MainWnd.h"
@@ -81,7 +81,7 @@ void RunMainWindow(CMainWnd& window, const std::function<void(HWND)>& script) {
     window.CenterWindow();
     const HWND hWnd = window.GetHWND();
     ASSERT_NE(hWnd, nullptr);
-    std::thread driver([&] {
+    CTestThread driver([&] {
         script(hWnd);
         WaitUntil(
             [&] {
@@ -94,7 +94,7 @@ void RunMainWindow(CMainWnd& window, const std::function<void(HWND)>& script) {
             10000);
     });
     window.ShowModal();
-    driver.join();
+    driver.Join();
     EXPECT_FALSE(::IsWindow(hWnd));
 }
 

@@ -14,6 +14,7 @@
 // Window selectors: a window class ("CMainWnd", "CMessageBoxErrorWnd", ...), the aliases
 // "main", "error", "success", "box" (either message box), optionally followed by "@PID".
 #include "install/ProductNames.h"
+#include "support/ThreadManager.h"
 #include "toolkit/ControlLocator.h"
 
 #include <windows.h>
@@ -24,7 +25,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -590,7 +590,7 @@ Result FindAccItem(const std::wstring& selector, const std::wstring& name, AccIt
 // A thread of its own hooks the events (out of context, so they arrive through its message
 // loop) and reads the object each one names at once, as a reader would.
 
-std::mutex g_eventsLock;
+CSectionLock g_eventsLock;
 std::vector<std::wstring> g_events;
 DWORD g_eventThreadId = 0;
 HANDLE g_eventThread = nullptr;
@@ -622,7 +622,7 @@ void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND hWnd, LONG idObject, L
     // and they must not overtake this one.
     size_t slot;
     {
-        std::lock_guard<std::mutex> lock(g_eventsLock);
+        CSectionGuard lock(&g_eventsLock);
         slot = g_events.size();
         g_events.push_back(std::wstring());
     }
@@ -641,7 +641,7 @@ void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND hWnd, LONG idObject, L
         line += L"\t" + Num(idChild) + L"\t(unreadable)";
     }
     ::VariantClear(&child);
-    std::lock_guard<std::mutex> lock(g_eventsLock);
+    CSectionGuard lock(&g_eventsLock);
     if (slot < g_events.size()) g_events[slot] = line;
 }
 
@@ -684,7 +684,7 @@ Result StopEvents() {
 
 // Events whose object is still being read stay for the next call.
 Result TakeEvents() {
-    std::lock_guard<std::mutex> lock(g_eventsLock);
+    CSectionGuard lock(&g_eventsLock);
     size_t done = 0;
     while (done < g_events.size() && !g_events[done].empty()) ++done;
     std::wstring out;
