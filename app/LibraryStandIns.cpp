@@ -3,6 +3,11 @@
 // it to a console the program does not have) and its throw helpers (whose exception classes
 // carry their own string implementation and a formatter). Linked into the shipped program
 // only; a library member that defines any of these would fail its link as a duplicate.
+//
+// The rule this sets for the program's code: every error the library reports, bar a failed
+// allocation (still std::bad_alloc), arrives as the one type below, so a handler for one of the
+// library's own types (std::out_of_range, std::length_error, ...) would match in the tests and
+// never in the shipped program. Only catch-all handlers, and std::bad_alloc's, belong in it.
 #include <cstdlib>
 #include <exception>
 #include <new>

@@ -1,10 +1,13 @@
-// The shipped program's stand-ins for the C++ runtime's thread calls and error reporting,
-// linked as the program links them and exercised the way the runtime uses them: function-local
-// statics whose initialisation threads contend for, exceptions thrown and caught on many
-// threads at once, per-thread values freed at thread exit, the library's errors, terminate.
+// The C++ runtime as the shipped program links it (the win32 thread model, whose locks and
+// per-thread values are the system's, and the program's stand-ins for the library's error
+// reporting), exercised the way the program uses it: function-local statics whose
+// initialisation threads contend for, exceptions thrown and caught on many threads at once,
+// each thread's exception its own, the library's errors, terminate.
 // Prints one line per failed check and exits 1 then; 0 when all hold.
+// --one-thread-at-a-time: the threads run one after another (the 32-bit run: the emulator
+// there ends a program whose threads run at once), so nothing contends.
 #include <windows.h>
-#include <pthread.h>
+#include <process.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,9 +27,24 @@ void Check(bool ok, const char* what) {
     }
 }
 
+HANDLE g_go = nullptr;
+bool g_oneAtATime = false;
+
+void RunThreads(unsigned(__stdcall* routine)(void*), int* results, int count) {
+    g_go = CreateEventW(nullptr, TRUE, g_oneAtATime, nullptr);
+    std::vector<HANDLE> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.push_back(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, routine, &results[i], 0, nullptr)));
+        if (g_oneAtATime) WaitForSingleObject(threads.back(), INFINITE);
+    }
+    SetEvent(g_go);
+    WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE);
+    for (HANDLE h : threads) CloseHandle(h);
+    CloseHandle(g_go);
+}
+
 // ---- function-local statics: one initialisation while eight threads ask at once
 volatile LONG g_initialisations = 0;
-HANDLE g_go = nullptr;
 
 int SlowValue() {
     InterlockedIncrement(&g_initialisations);
@@ -63,49 +81,46 @@ unsigned __stdcall ThrowAndCatch(void* out) {
     return 0;
 }
 
-void RunThreads(unsigned (__stdcall* routine)(void*), int* results, int count) {
-    g_go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::vector<HANDLE> threads;
-    for (int i = 0; i < count; ++i) {
-        threads.push_back(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, routine, &results[i], 0, nullptr)));
+// ---- each thread's exception is its own: the first thread waits inside its handler while a
+// second one, which has caught nothing yet, throws, catches and throws again, and ends; then
+// the first throws its own again. Each must see only its own. No two threads run at once.
+HANDLE g_handlerStep[2];  // the first is inside its handler; the second has ended
+
+unsigned __stdcall FirstHoldsItsException(void* out) {
+    try {
+        throw 100;
+    } catch (...) {
+        SetEvent(g_handlerStep[0]);
+        WaitForSingleObject(g_handlerStep[1], 10000);
+        try {
+            throw;
+        } catch (int n) {
+            *static_cast<int*>(out) = n == 100;
+        }
     }
-    SetEvent(g_go);
-    WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE);
-    for (HANDLE h : threads) CloseHandle(h);
-    CloseHandle(g_go);
+    return 0;
 }
 
-// ---- per-thread values: the destructor runs at thread exit, for values that were set
-volatile LONG g_destroyed = 0;
-void* g_destroyedValue = nullptr;
-pthread_key_t g_key;
-
-void Destroy(void* value) {
-    g_destroyedValue = value;
-    InterlockedIncrement(&g_destroyed);
+unsigned __stdcall SecondThrowsMeanwhile(void* out) {
+    // The first thread's exception is not this one's.
+    const bool noneYet = !std::current_exception();
+    try {
+        throw 101;
+    } catch (...) {
+        try {
+            throw;
+        } catch (int n) {
+            *static_cast<int*>(out) = noneYet && n == 101;
+        }
+    }
+    return 0;
 }
-
-unsigned __stdcall SetValueAndExit(void* value) {
-    if (value) pthread_setspecific(g_key, value);
-    return pthread_getspecific(g_key) == value ? 0 : 1;
-}
-
-DWORD RunOne(unsigned (__stdcall* routine)(void*), void* arg) {
-    HANDLE h = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, routine, arg, 0, nullptr));
-    WaitForSingleObject(h, INFINITE);
-    DWORD code = 1;
-    GetExitCodeThread(h, &code);
-    CloseHandle(h);
-    return code;
-}
-
-volatile LONG g_onceRuns = 0;
-void CountOnce() { InterlockedIncrement(&g_onceRuns); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "terminate") == 0) std::terminate();
+    g_oneAtATime = argc > 1 && std::strcmp(argv[1], "--one-thread-at-a-time") == 0;
 
     int values[8] = {};
     RunThreads(AskForStatic, values, 8);
@@ -120,23 +135,16 @@ int main(int argc, char** argv) {
     for (int c : caught) allCaught = allCaught && c == 200;
     Check(allCaught, "exceptions thrown on eight threads at once are all caught with their values");
 
-    Check(pthread_key_create(&g_key, Destroy) == 0, "a key is made");
-    int marker = 0;
-    Check(RunOne(SetValueAndExit, &marker) == 0, "a thread reads back its own value");
-    Check(g_destroyed == 1 && g_destroyedValue == &marker, "the value is destroyed at thread exit");
-    Check(RunOne(SetValueAndExit, nullptr) == 0 && g_destroyed == 1,
-          "a thread that set no value has nothing destroyed");
-    Check(pthread_getspecific(g_key) == nullptr, "another thread's value is not this one's");
-
-    pthread_once_t once = PTHREAD_ONCE_INIT;
-    pthread_once(&once, CountOnce);
-    pthread_once(&once, CountOnce);
-    Check(g_onceRuns == 1, "a once-routine runs once");
-
-    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-    Check(pthread_mutex_lock(&lock) == 0 && pthread_mutex_unlock(&lock) == 0,
-          "a statically initialised mutex locks and unlocks");
-    Check(pthread_mutex_destroy(&lock) == 0, "and is destroyed");
+    for (HANDLE& e : g_handlerStep) e = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    int own[2] = {};
+    HANDLE first = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, FirstHoldsItsException, &own[0], 0, nullptr));
+    WaitForSingleObject(g_handlerStep[0], 10000);
+    HANDLE second = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, SecondThrowsMeanwhile, &own[1], 0, nullptr));
+    WaitForSingleObject(second, INFINITE);
+    SetEvent(g_handlerStep[1]);
+    WaitForSingleObject(first, INFINITE);
+    for (HANDLE h : {first, second, g_handlerStep[0], g_handlerStep[1]}) CloseHandle(h);
+    Check(own[0] == 1 && own[1] == 1, "a thread sees only its own caught exception while another holds one");
 
     // The library's errors still arrive as exceptions with their message.
     std::wstring text(L"abc");
