@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "support/ModuleResource.h"
 #include "toolkit/Toolkit.h"
 
 namespace {
@@ -12,22 +13,17 @@ const wchar_t kSkinResourceType[] = L"ZIPRES";
 }  // namespace
 
 bool LoadSkinArchive(const char* password) {
-    const HINSTANCE module = CResourceArchive::GetResourceInstance();
-    const HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(kSkinResourceId), kSkinResourceType);
-    if (!resource) return false;
-    const HGLOBAL loaded = ::LoadResource(module, resource);
-    if (!loaded) return false;
-    const DWORD size = ::SizeofResource(module, resource);
-    const void* bytes = ::LockResource(loaded);
-    if (size == 0 || !bytes) return false;
+    const ModuleResource skin = LockModuleResource(CResourceArchive::GetResourceInstance(),
+                                                   MAKEINTRESOURCEW(kSkinResourceId), kSkinResourceType);
+    if (skin.result != ResourceLookup::Found) return false;
 
     // The toolkit reads from this buffer until the process ends; it is never freed.
-    unsigned char* copy = new (std::nothrow) unsigned char[size];
+    unsigned char* copy = new (std::nothrow) unsigned char[skin.size];
     if (!copy) return false;
-    std::memcpy(copy, bytes, size);
-    ::FreeResource(loaded);
+    std::memcpy(copy, skin.data, skin.size);
+    ::FreeResource(skin.loaded);
 
-    if (!CPaintManagerUI::SetResourceZip(copy, size, password)) return false;
+    if (!CPaintManagerUI::SetResourceZip(copy, skin.size, password)) return false;
     std::vector<unsigned char> layout;
     return CResourceArchive::ReadFile(L"main.xml", layout) && !layout.empty();
 }

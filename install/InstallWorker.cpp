@@ -13,6 +13,7 @@
 #include "install/Registration.h"
 #include "install/UnzipPackage.h"
 #include "support/LogFile.h"
+#include "support/ModuleResource.h"
 
 IInstallHost* g_pMainWnd = nullptr;
 void (*g_pfnAfterInstallDone)() = nullptr;
@@ -94,28 +95,18 @@ void RunInstall(IInstallHost& host, COutcome& outcome) {
     }
 
     const HINSTANCE instance = host.GetInstallInstance();
-    const HRSRC resource =
-        ::FindResourceW(instance, MAKEINTRESOURCEW(kPayloadResourceId), kPayloadResourceType);
-    if (!resource) {
-        outcome.Failed(INSTALL_ERR_NO_RESOURCE, 0);
+    const ModuleResource payload =
+        LockModuleResource(instance, MAKEINTRESOURCEW(kPayloadResourceId), kPayloadResourceType);
+    if (payload.result != ResourceLookup::Found) {
+        // A loaded resource whose bytes cannot be reached is as good as not loaded.
+        const long code = payload.result == ResourceLookup::NotFound ? INSTALL_ERR_NO_RESOURCE
+                          : payload.result == ResourceLookup::Empty  ? INSTALL_ERR_RESOURCE_SIZE
+                                                                     : INSTALL_ERR_LOAD_RESOURCE;
+        outcome.Failed(code, 0);
         return;
     }
-    const HGLOBAL loaded = ::LoadResource(instance, resource);
-    if (!loaded) {
-        outcome.Failed(INSTALL_ERR_LOAD_RESOURCE, 0);
-        return;
-    }
-    const DWORD size = ::SizeofResource(instance, resource);
-    if (size == 0) {
-        outcome.Failed(INSTALL_ERR_RESOURCE_SIZE, 0);
-        return;
-    }
-    // A loaded resource whose bytes cannot be reached is as good as not loaded.
-    const void* bytes = ::LockResource(loaded);
-    if (!bytes) {
-        outcome.Failed(INSTALL_ERR_LOAD_RESOURCE, 0);
-        return;
-    }
+    const void* bytes = payload.data;
+    const DWORD size = payload.size;
 
     ULONGLONG unpackedBytes = 0;
     {

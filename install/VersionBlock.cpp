@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cwchar>
 
+#include "support/ModuleResource.h"
+
 namespace {
 
 const uint32_t kFixedInfoSignature = 0xFEEF04BD;
@@ -108,10 +110,6 @@ bool ParseVersionBlock(const void* data, size_t size, ProductVersionInfo& info) 
 }
 
 bool ReadVersionBlock(HMODULE module, ProductVersionInfo& info) {
-    const HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(1), RT_VERSION);
-    if (!resource) return false;
-    const HGLOBAL loaded = ::LoadResource(module, resource);
-    const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
-    if (!bytes) return false;
-    return ParseVersionBlock(bytes, ::SizeofResource(module, resource), info);
+    const ModuleResource block = LockModuleResource(module, MAKEINTRESOURCEW(1), RT_VERSION);
+    return block.result == ResourceLookup::Found && ParseVersionBlock(block.data, block.size, info);
 }
