@@ -137,9 +137,11 @@ int main(int argc, char** argv) {
 
     for (HANDLE& e : g_handlerStep) e = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     int own[2] = {};
-    HANDLE first = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, FirstHoldsItsException, &own[0], 0, nullptr));
+    HANDLE first =
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, FirstHoldsItsException, &own[0], 0, nullptr));
     WaitForSingleObject(g_handlerStep[0], 10000);
-    HANDLE second = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, SecondThrowsMeanwhile, &own[1], 0, nullptr));
+    HANDLE second =
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, SecondThrowsMeanwhile, &own[1], 0, nullptr));
     WaitForSingleObject(second, INFINITE);
     SetEvent(g_handlerStep[1]);
     WaitForSingleObject(first, INFINITE);

@@ -24,7 +24,8 @@ TEST(LockModuleResource, SaysWhichStepFailedAndGivesTheBytesOtherwise) {
         const ModuleResource r = LockModuleResource(nullptr, MAKEINTRESOURCEW(c.id), c.type);
         EXPECT_EQ(r.result, c.result);
         EXPECT_EQ(r.data != nullptr, c.result == ResourceLookup::Found);
-        EXPECT_EQ(r.loaded != nullptr, c.result == ResourceLookup::Found || c.result == ResourceLookup::Empty);
+        EXPECT_EQ(r.loaded != nullptr,
+                  c.result == ResourceLookup::Found || c.result == ResourceLookup::Empty);
         EXPECT_EQ(r.size, c.bytes.size());
         if (r.data) {
             EXPECT_EQ(std::string(static_cast<const char*>(r.data), r.size), c.bytes);
@@ -34,7 +35,8 @@ TEST(LockModuleResource, SaysWhichStepFailedAndGivesTheBytesOtherwise) {
 
 // A module this program did not build: the system's kernel32 and its version block.
 TEST(LockModuleResource, ReadsAnotherModulesVersionBlock) {
-    const ModuleResource r = LockModuleResource(::GetModuleHandleW(L"kernel32.dll"), MAKEINTRESOURCEW(1), RT_VERSION);
+    const ModuleResource r =
+        LockModuleResource(::GetModuleHandleW(L"kernel32.dll"), MAKEINTRESOURCEW(1), RT_VERSION);
     ASSERT_EQ(r.result, ResourceLookup::Found);
     ASSERT_GE(r.size, 6u + sizeof(L"VS_VERSION_INFO"));
     const WORD length = *static_cast<const WORD*>(r.data);
