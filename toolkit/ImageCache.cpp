@@ -4,42 +4,38 @@
 #include "ImageLoader.h"
 #include "ResourceArchive.h"
 
-const TImageInfo* CImageCache::Get(const std::wstring& path) {
-    auto it = m_images.find(path);
+const TImageInfo* CImageCache::Lookup(Key key, FunctionRef<std::unique_ptr<TImageInfo>()> make) {
+    auto it = m_images.find(key);
     if (it != m_images.end()) return it->second.get();
-    std::vector<unsigned char> data;
-    std::unique_ptr<TImageInfo> image;
-    if (CResourceArchive::ReadFile(path, data)) image = DecodeImage(data);
+    std::unique_ptr<TImageInfo> image = make();
     const TImageInfo* result = image.get();
-    m_images.emplace(path, std::move(image));
+    m_images.emplace(std::move(key), std::move(image));
     return result;
+}
+
+const TImageInfo* CImageCache::Get(const std::wstring& path) {
+    return Lookup(Key(Form::Decoded, 0, 0, 0, path), [&]() -> std::unique_ptr<TImageInfo> {
+        std::vector<unsigned char> data;
+        if (!CResourceArchive::ReadFile(path, data)) return nullptr;
+        return DecodeImage(data);
+    });
 }
 
 const TImageInfo* CImageCache::Get(const std::wstring& path, UINT dpi) {
     if (dpi == kBaseDpi) return Get(path);
-    const auto key = std::make_pair(path, dpi);
-    auto it = m_scaled.find(key);
-    if (it != m_scaled.end()) return it->second.get();
-    std::unique_ptr<TImageInfo> image = MakeScaled(path, dpi);
-    const TImageInfo* result = image.get();
-    m_scaled.emplace(key, std::move(image));
-    return result;
+    return Lookup(Key(Form::Scaled, dpi, 0, 0, path), [&] { return MakeScaled(path, dpi); });
 }
 
 const TImageInfo* CImageCache::GetShrunk(const std::wstring& path, UINT dpi, int width, int height) {
-    const auto key = std::make_tuple(path, dpi, width, height);
-    auto it = m_shrunk.find(key);
-    if (it != m_shrunk.end()) return it->second.get();
-    std::unique_ptr<TImageInfo> image;
+    return Lookup(Key(Form::Shrunk, dpi, width, height, path), [&] { return MakeShrunk(path, dpi, width, height); });
+}
+
+std::unique_ptr<TImageInfo> CImageCache::MakeShrunk(const std::wstring& path, UINT dpi, int width, int height) {
     const TImageInfo* source = Get(path, dpi);
     const unsigned char* pixels = source ? ImagePixels(*source) : nullptr;
-    if (pixels && width > 0 && height > 0 && width <= source->width && height <= source->height) {
-        const std::vector<uint8_t> resized = ResampleByArea(pixels, source->width, source->height, width, height);
-        image = ImageFromPixels(resized.data(), width, height);
-    }
-    const TImageInfo* result = image.get();
-    m_shrunk.emplace(key, std::move(image));
-    return result;
+    if (!pixels || width <= 0 || height <= 0 || width > source->width || height > source->height) return nullptr;
+    const std::vector<uint8_t> resized = ResampleByArea(pixels, source->width, source->height, width, height);
+    return ImageFromPixels(resized.data(), width, height);
 }
 
 std::unique_ptr<TImageInfo> CImageCache::MakeScaled(const std::wstring& path, UINT dpi) {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 #include <tuple>
-#include <utility>
 #include <windows.h>
+#include "FunctionRef.h"
 #include "ImageInfo.h"
 
 // Images of the resource archive by member path, decoded once per window. A path that
@@ -19,15 +19,18 @@ public:
     // The image for `dpi` shrunk to width x height by area averaging, for a destination smaller
     // than the image: stretching would drop whole rows and columns. Made once per size.
     const TImageInfo* GetShrunk(const std::wstring& path, UINT dpi, int width, int height);
-    void Clear() {
-        m_images.clear();
-        m_scaled.clear();
-        m_shrunk.clear();
-    }
+    void Clear() { m_images.clear(); }
 
 private:
+    // Which of the three an entry is, so that no size given to GetShrunk can meet another's key.
+    enum class Form { Decoded, Scaled, Shrunk };
+    // Form, DPI (0 for Decoded), width and height (0 unless Shrunk), member path. One map for
+    // the three forms: each map type of its own costs the program its tree code.
+    using Key = std::tuple<Form, UINT, int, int, std::wstring>;
+
+    // The entry for key, made by `make` the first time (a null result is kept as missing).
+    const TImageInfo* Lookup(Key key, FunctionRef<std::unique_ptr<TImageInfo>()> make);
     std::unique_ptr<TImageInfo> MakeScaled(const std::wstring& path, UINT dpi);
-    std::map<std::wstring, std::unique_ptr<TImageInfo>> m_images;
-    std::map<std::pair<std::wstring, UINT>, std::unique_ptr<TImageInfo>> m_scaled;
-    std::map<std::tuple<std::wstring, UINT, int, int>, std::unique_ptr<TImageInfo>> m_shrunk;
+    std::unique_ptr<TImageInfo> MakeShrunk(const std::wstring& path, UINT dpi, int width, int height);
+    std::map<Key, std::unique_ptr<TImageInfo>> m_images;
 };

@@ -42,7 +42,7 @@ TEST(DpiScale, FontHeightsRoundDown) {
         int expected;
     } const cases[] = {
         {14, 96, 14}, {14, 120, 17}, {13, 120, 16}, {30, 120, 37}, {13, 144, 19},
-        {16, 144, 24}, {13, 192, 26}, {18, 120, 22}, {7, 0, 7},
+        {16, 144, 24}, {13, 192, 26}, {18, 120, 22}, {7, 0, 7}, {-14, 120, -17}, {-13, 144, -19},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScaleFontByDpi(c.pixels, c.dpi), c.expected) << c.pixels << " at " << c.dpi;
@@ -166,6 +166,23 @@ TEST(ImageCache, TheNearestVariantAtOrAboveTheScaleIsTakenAtTheScaledSize) {
     EXPECT_EQ(disc->width, 96);
     EXPECT_TRUE(disc->hasAlpha);
     EXPECT_EQ(cache.Get(L"img/none.png", 144), nullptr);
+
+    // Shrunk copies are kept apart from the decoded and scaled images of the same path: sizes
+    // that make nothing stay nothing, and each size is made once.
+    const TImageInfo* decoded = cache.Get(L"img/sq.png");
+    const TImageInfo* scaled = cache.Get(L"img/sq.png", 144);
+    for (int bad : {0, -1, 11})
+        EXPECT_EQ(cache.GetShrunk(L"img/sq.png", 96, bad, bad), nullptr) << bad;
+    EXPECT_EQ(cache.GetShrunk(L"img/sq.png", 144, 0, 0), nullptr);
+    const TImageInfo* small = cache.GetShrunk(L"img/sq.png", 144, 5, 4);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->width, 5);
+    EXPECT_EQ(small->height, 4);
+    EXPECT_EQ(cache.GetShrunk(L"img/sq.png", 144, 5, 4), small);
+    EXPECT_EQ(cache.Get(L"img/sq.png"), decoded);
+    EXPECT_EQ(cache.Get(L"img/sq.png", 144), scaled);
+    EXPECT_EQ(decoded->width, 10);
+    EXPECT_EQ(scaled->width, 15);
 }
 
 // A windowless manager laid out at a DPI as a window at that DPI would be.
