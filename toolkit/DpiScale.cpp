@@ -9,7 +9,9 @@ int ScaleByDpi(int value, UINT dpi) {
 
 int ScaleFontByDpi(int pixels, UINT dpi) {
     if (dpi == 0) return pixels;
-    return static_cast<int>(static_cast<long long>(pixels) * dpi / kBaseDpi);
+    // In double, exact for every int and DPI: a 64-bit integer division would bring the
+    // runtime's division helper into the program for this one line.
+    return static_cast<int>(static_cast<double>(pixels) * dpi / kBaseDpi);
 }
 
 RECT ScaleByDpi(const RECT& rc, UINT dpi) {
