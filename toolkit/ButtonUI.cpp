@@ -1,5 +1,6 @@
 #include "ButtonUI.h"
 #include "AttributeParse.h"
+#include "HighContrast.h"
 #include "PaintManagerUI.h"
 #include "RenderUI.h"
 #include <oleacc.h>
@@ -72,7 +73,21 @@ const std::wstring& CButtonUI::CurrentImage() const {
     return *image;
 }
 
+DWORD CButtonUI::HighContrastInk() const {
+    if (!m_bEnabled) return SystemColorArgb(COLOR_GRAYTEXT);
+    return SystemColorArgb(m_bHot ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT);
+}
+
 void CButtonUI::PaintStatusImage(HDC hDC) {
+    if (IsHighContrastOn()) {
+        // The system's button instead of the skin's pictures: its face (the highlight under the
+        // mouse) inside a frame, and a button that shows only an image shows its shape.
+        FillColor(hDC, m_rcItem, SystemColorArgb(m_bEnabled && m_bHot ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+        const DWORD ink = HighContrastInk();
+        DrawBorder(hDC, m_rcItem, ink, Scaled(1));
+        if (GetText().empty()) DrawImage(hDC, m_sNormalImage, ink);
+        return;
+    }
     const std::wstring& image = CurrentImage();
     if (!image.empty() && !DrawImage(hDC, image) && &image != &m_sNormalImage) DrawImage(hDC, m_sNormalImage);
 }
@@ -80,7 +95,9 @@ void CButtonUI::PaintStatusImage(HDC hDC) {
 void CButtonUI::PaintText(HDC hDC) {
     if (!m_pManager) return;
     DWORD color = m_dwTextColor;
-    if (!m_bEnabled)
+    if (IsHighContrastOn())
+        color = HighContrastInk();
+    else if (!m_bEnabled)
         color = m_dwDisabledTextColor;
     else if (m_bPushed && m_bHot && m_dwPushedTextColor)
         color = m_dwPushedTextColor;

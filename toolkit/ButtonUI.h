@@ -38,6 +38,8 @@ public:
 protected:
     // The image for the current state, falling back to the normal image.
     virtual const std::wstring& CurrentImage() const;
+    // The colour of the text, frame and icon with high contrast on.
+    virtual DWORD HighContrastInk() const;
 
     std::wstring m_sNormalImage, m_sHotImage, m_sPushedImage, m_sDisabledImage;
     DWORD m_dwHotTextColor = 0;

@@ -1,6 +1,7 @@
 #include "ControlUI.h"
 #include "AttributeParse.h"
 #include "DpiScale.h"
+#include "HighContrast.h"
 #include "ImageInfo.h"
 #include "PaintManagerUI.h"
 #include "RenderUI.h"
@@ -201,10 +202,24 @@ void CControlUI::DoPaint(HDC hDC, const RECT& rcPaint) {
     PaintBorder(hDC);
 }
 
-void CControlUI::PaintBkColor(HDC hDC) { FillColor(hDC, m_rcItem, m_dwBkColor); }
+void CControlUI::PaintBkColor(HDC hDC) { FillColor(hDC, m_rcItem, SkinOrSystemColor(m_dwBkColor, COLOR_WINDOW)); }
 
 void CControlUI::PaintBkImage(HDC hDC) {
-    if (!m_sBkImage.empty()) DrawImage(hDC, m_sBkImage);
+    if (m_sBkImage.empty()) return;
+    if (!IsHighContrastOn()) {
+        DrawImage(hDC, m_sBkImage);
+        return;
+    }
+    // High contrast keeps pictures (the logo) and what an image meant, not its colours: a bar
+    // fills with the highlight, a field or track keeps its edges as a frame, and the window's
+    // own background is the window colour already.
+    const DWORD role = GetAccessibleRole();
+    if (role == ROLE_SYSTEM_GRAPHIC)
+        DrawImage(hDC, m_sBkImage);
+    else if (role == ROLE_SYSTEM_PROGRESSBAR)
+        FillColor(hDC, m_rcItem, SystemColorArgb(COLOR_HIGHLIGHT));
+    else if (m_pParent)
+        DrawBorder(hDC, m_rcItem, SystemColorArgb(COLOR_WINDOWTEXT), Scaled(1));
 }
 
 void CControlUI::PaintStatusImage(HDC) {}
@@ -220,13 +235,17 @@ RECT CControlUI::TextRect() const {
 
 void CControlUI::PaintText(HDC hDC) {
     if (m_sText.empty() || !m_pManager) return;
-    DrawTextUI(hDC, TextRect(), GetText(), m_bEnabled ? m_dwTextColor : m_dwDisabledTextColor,
-               m_pManager->GetFont(m_iFont), m_uTextAlign, m_bMultiLine, m_bEndEllipsis);
+    const DWORD color = m_bEnabled ? SkinOrSystemColor(m_dwTextColor, COLOR_WINDOWTEXT)
+                                   : SkinOrSystemColor(m_dwDisabledTextColor, COLOR_GRAYTEXT);
+    DrawTextUI(hDC, TextRect(), GetText(), color, m_pManager->GetFont(m_iFont), m_uTextAlign, m_bMultiLine,
+               m_bEndEllipsis);
 }
 
-void CControlUI::PaintBorder(HDC hDC) { DrawBorder(hDC, m_rcItem, m_dwBorderColor, Scaled(m_nBorderSize)); }
+void CControlUI::PaintBorder(HDC hDC) {
+    DrawBorder(hDC, m_rcItem, SkinOrSystemColor(m_dwBorderColor, COLOR_WINDOWTEXT), Scaled(m_nBorderSize));
+}
 
-bool CControlUI::DrawImage(HDC hDC, const std::wstring& image) {
+bool CControlUI::DrawImage(HDC hDC, const std::wstring& image, DWORD shapeColor) {
     if (!m_pManager || image.empty()) return false;
     TImageAttribute attr;
     if (!ParseImageAttribute(image, attr)) return false;
@@ -242,6 +261,12 @@ bool CControlUI::DrawImage(HDC hDC, const std::wstring& image) {
         if (w > 0 && h > 0 && w <= info->width && h <= info->height && (w < info->width || h < info->height)) {
             if (const TImageInfo* shrunk = m_pManager->GetShrunkImage(attr.file, w, h)) info = shrunk;
         }
+    }
+    if (shapeColor >> 24) {
+        TImageInfo shape;
+        if (!TintImage(*info, shapeColor, shape)) return false;
+        DrawImageAttribute(hDC, m_rcItem, shape, scaled);
+        return true;
     }
     DrawImageAttribute(hDC, m_rcItem, *info, scaled);
     return true;

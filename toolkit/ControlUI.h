@@ -150,7 +150,8 @@ public:
     virtual void PaintText(HDC hDC);
     virtual void PaintBorder(HDC hDC);
     // Draws an image attribute value into this control's rectangle; false when it cannot.
-    bool DrawImage(HDC hDC, const std::wstring& image);
+    // With an opaque `shapeColor`, only the image's shape is drawn, in that colour.
+    bool DrawImage(HDC hDC, const std::wstring& image, DWORD shapeColor = 0);
     void Invalidate();
     void NeedUpdate();
     void NeedParentUpdate();

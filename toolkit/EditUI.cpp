@@ -1,4 +1,5 @@
 #include "EditUI.h"
+#include "HighContrast.h"
 #include "AttributeParse.h"
 #include "PaintManagerUI.h"
 #include <oleacc.h>
@@ -160,12 +161,18 @@ void CEditUI::OnNativeCommand(WORD code) {
 }
 
 HBRUSH CEditUI::OnCtlColor(HDC hDC) {
-    const DWORD text = m_bEnabled ? m_dwTextColor : m_dwDisabledTextColor;
-    const DWORD bk = m_dwEditBkColor;
+    const DWORD text = m_bEnabled ? SkinOrSystemColor(m_dwTextColor, COLOR_WINDOWTEXT)
+                                  : SkinOrSystemColor(m_dwDisabledTextColor, COLOR_GRAYTEXT);
+    const DWORD bk = SkinOrSystemColor(m_dwEditBkColor, COLOR_WINDOW);
     ::SetTextColor(hDC, RGB((text >> 16) & 0xFF, (text >> 8) & 0xFF, text & 0xFF));
     const COLORREF bkRgb = RGB((bk >> 16) & 0xFF, (bk >> 8) & 0xFF, bk & 0xFF);
     ::SetBkColor(hDC, bkRgb);
-    if (!m_brush) m_brush.Reset(::CreateSolidBrush(bkRgb));
+    // High contrast switched on or off since the brush was made.
+    if (m_brush && bkRgb != m_brushColor) m_brush.Close();
+    if (!m_brush) {
+        m_brush.Reset(::CreateSolidBrush(bkRgb));
+        m_brushColor = bkRgb;
+    }
     return m_brush.Get();
 }
 

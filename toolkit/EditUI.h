@@ -55,6 +55,7 @@ private:
 
     HWND m_hEdit = nullptr;
     CGdiObject<HBRUSH> m_brush;  // deleted after the native field that painted with it
+    COLORREF m_brushColor = 0;
     int m_nMaxChar = 255;
     bool m_bReadOnly = false;
     bool m_bPassword = false;

@@ -1,6 +1,10 @@
 #include "OptionUI.h"
 #include "AttributeParse.h"
+#include "DpiScale.h"
+#include "GdiObject.h"
+#include "HighContrast.h"
 #include "PaintManagerUI.h"
+#include "RenderUI.h"
 #include <oleacc.h>
 
 LPCWSTR COptionUI::GetClass() const { return L"Option"; }
@@ -47,6 +51,34 @@ const std::wstring& COptionUI::CurrentImage() const {
         if (!m_sSelectedImage.empty()) return m_sSelectedImage;
     }
     return CButtonUI::CurrentImage();
+}
+
+// An option stands on the window, not on a button face.
+DWORD COptionUI::HighContrastInk() const { return SystemColorArgb(m_bEnabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT); }
+
+void COptionUI::PaintStatusImage(HDC hDC) {
+    if (!IsHighContrastOn()) {
+        CButtonUI::PaintStatusImage(hDC);
+        return;
+    }
+    // Where the skin draws its check image (a square at the left without one): a frame, and a
+    // check mark in it when selected, in the text colour.
+    RECT box = {m_rcItem.left, m_rcItem.top, m_rcItem.left + m_rcItem.bottom - m_rcItem.top, m_rcItem.bottom};
+    TImageAttribute attr;
+    if (m_pManager && ParseImageAttribute(m_sNormalImage, attr) && attr.hasDest) {
+        box = ScaleImageAttribute(attr, m_pManager->GetDpi()).dest;
+        ::OffsetRect(&box, m_rcItem.left, m_rcItem.top);
+    }
+    const DWORD ink = HighContrastInk();
+    DrawBorder(hDC, box, ink, Scaled(1));
+    if (!m_bSelected) return;
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    const POINT mark[3] = {{box.left + w * 2 / 9, box.top + h / 2},
+                           {box.left + w * 4 / 9, box.top + h * 7 / 10},
+                           {box.left + w * 7 / 9, box.top + h * 3 / 10}};
+    CGdiObject<HPEN> pen(::CreatePen(PS_SOLID, Scaled(2), RGB((ink >> 16) & 0xFF, (ink >> 8) & 0xFF, ink & 0xFF)));
+    CSelectObject sel(hDC, pen.Get());
+    ::Polyline(hDC, mark, 3);
 }
 
 void COptionUI::SetAttribute(const std::wstring& name, const std::wstring& value) {

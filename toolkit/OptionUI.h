@@ -30,6 +30,8 @@ public:
 
 protected:
     const std::wstring& CurrentImage() const override;
+    DWORD HighContrastInk() const override;
+    void PaintStatusImage(HDC hDC) override;
 
     bool m_bSelected = false;
     std::wstring m_sGroup;

@@ -1,6 +1,7 @@
 // Keyboard focus: the order Tab follows, the focus on a page that has just been shown, and the
 // mark that shows a keyboard user where the focus is.
 #include "FocusOrder.h"
+#include "HighContrast.h"
 #include "PaintManagerUI.h"
 #include "RenderUI.h"
 #include "TabLayoutUI.h"
@@ -103,8 +104,8 @@ void CPaintManagerUI::PaintFocusMark(HDC hDC) {
     // Two rings: the accent shows on light ground, the light halo on the header's dark one.
     RECT halo = FocusMarkRect(m_pFocus);
     const int haloWidth = Scale(kFocusMarkHalo);
-    DrawBorder(hDC, halo, kFocusMarkHaloColor, haloWidth);
+    DrawBorder(hDC, halo, SkinOrSystemColor(kFocusMarkHaloColor, COLOR_WINDOW), haloWidth);
     RECT ring = halo;
     ::InflateRect(&ring, -haloWidth, -haloWidth);
-    DrawBorder(hDC, ring, m_dwFocusMarkColor, Scale(kFocusMarkWidth));
+    DrawBorder(hDC, ring, SkinOrSystemColor(m_dwFocusMarkColor, COLOR_HIGHLIGHT), Scale(kFocusMarkWidth));
 }

@@ -3,6 +3,7 @@
 #include "DpiScale.h"
 #include "EditUI.h"
 #include "FontTable.h"
+#include "HighContrast.h"
 #include "ImageCache.h"
 #include "PaintBuffer.h"
 #include "RenderUI.h"
@@ -279,7 +280,7 @@ void CPaintManagerUI::SyncEdits() {
 void CPaintManagerUI::PaintTo(HDC hDC, const RECT& rcPaint) {
     const int saved = ::SaveDC(hDC);
     ::IntersectClipRect(hDC, rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom);
-    FillColor(hDC, rcPaint, 0xFFFFFFFF);
+    FillColor(hDC, rcPaint, SkinOrSystemColor(0xFFFFFFFF, COLOR_WINDOW));
     if (m_pRoot) m_pRoot->DoPaint(hDC, rcPaint);
     PaintFocusMark(hDC);
     ::RestoreDC(hDC, saved);
@@ -315,6 +316,13 @@ void CPaintManagerUI::OnPaint() {
     // (TooltipHost.h); the fields' stand-ins look the same meanwhile.
     if (!m_bFirstPictureOut)
         m_bFirstPictureOut = ::PostMessageW(hWnd, WindowInitMessage(), kAfterFirstPicture, 0) != FALSE;
+}
+
+void CPaintManagerUI::OnSystemColorsChanged() {
+    // High contrast turned on or off, or a scheme's colours changed: the whole window and its
+    // native fields paint again by the new answer.
+    RefreshHighContrast();
+    ::RedrawWindow(m_hWndPaint, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void CPaintManagerUI::OnFirstPictureOut() {

@@ -155,6 +155,7 @@ private:
     void OnPaint();
     void OnWindowInit();
     void OnFirstPictureOut();
+    void OnSystemColorsChanged();
     void OnMouseMove(POINT pt, WPARAM keys);
     void OnMouseLeave();
     void OnButtonDown(POINT pt, WPARAM keys, bool dbl);

@@ -103,6 +103,34 @@ void DrawImageAttribute(HDC hDC, const RECT& rcControl, const TImageInfo& image,
                          sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row], image, attr.fade);
 }
 
+bool TintImage(const TImageInfo& image, DWORD argb, TImageInfo& out) {
+    DIBSECTION dib = {};
+    if (::GetObjectW(image.bitmap.Get(), sizeof dib, &dib) != sizeof dib || !dib.dsBm.bmBits) return false;
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = image.width;
+    bmi.bmiHeader.biHeight = -image.height;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    out.bitmap.Reset(::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!out.bitmap || !bits) return false;
+    out.width = image.width;
+    out.height = image.height;
+    out.hasAlpha = true;
+    const BYTE* from = static_cast<const BYTE*>(dib.dsBm.bmBits);
+    BYTE* to = static_cast<BYTE*>(bits);
+    for (size_t i = 0, n = static_cast<size_t>(image.width) * image.height * 4; i < n; i += 4) {
+        // An image without alpha is all shape.
+        const unsigned a = image.hasAlpha ? from[i + 3] : 255;
+        to[i] = static_cast<BYTE>((argb & 0xFF) * a / 255);
+        to[i + 1] = static_cast<BYTE>(((argb >> 8) & 0xFF) * a / 255);
+        to[i + 2] = static_cast<BYTE>(((argb >> 16) & 0xFF) * a / 255);
+        to[i + 3] = static_cast<BYTE>(a);
+    }
+    return true;
+}
+
 UINT TextFormatOf(UINT align, bool multiLine, bool endEllipsis) {
     UINT f = DT_NOPREFIX;
     if (align & UI_ALIGN_CENTER)

@@ -10,6 +10,8 @@ void DrawBorder(HDC hDC, const RECT& rc, DWORD argb, int size);
 // Draws `image` into `rcControl` as `attr` says (source, dest, nine-grid corners, fade),
 // blending by its alpha.
 void DrawImageAttribute(HDC hDC, const RECT& rcControl, const TImageInfo& image, const TImageAttribute& attr);
+// `out` becomes `image`'s shape (its alpha) filled with the opaque colour `argb`.
+bool TintImage(const TImageInfo& image, DWORD argb, TImageInfo& out);
 // Text in a font, colour and alignment (UI_ALIGN_* | UI_VALIGN_* bits).
 void DrawTextUI(HDC hDC, const RECT& rc, const std::wstring& text, DWORD argb, HFONT font, UINT align,
                 bool multiLine, bool endEllipsis);
