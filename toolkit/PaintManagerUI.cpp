@@ -282,6 +282,13 @@ void CPaintManagerUI::PaintTo(HDC hDC, const RECT& rcPaint) {
     ::IntersectClipRect(hDC, rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom);
     FillColor(hDC, rcPaint, SkinOrSystemColor(0xFFFFFFFF, COLOR_WINDOW));
     if (m_pRoot) m_pRoot->DoPaint(hDC, rcPaint);
+    if (IsHighContrastOn() && m_hWndPaint) {
+        // The windows have no frame of the system's: on a desktop of the window colour, and a
+        // box over its owner, only this edge shows where a window ends.
+        RECT client;
+        ::GetClientRect(m_hWndPaint, &client);
+        DrawBorder(hDC, client, SystemColorArgb(COLOR_WINDOWTEXT), Scale(1));
+    }
     PaintFocusMark(hDC);
     ::RestoreDC(hDC, saved);
 }
