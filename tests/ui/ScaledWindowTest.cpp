@@ -20,6 +20,7 @@
 #include "support/ModuleDirectory.h"
 #include "toolkit/ControlLocator.h"
 #include "toolkit/DpiScale.h"
+#include "toolkit/HighContrast.h"
 #include "toolkit/ImageLoader.h"
 #include "toolkit/Toolkit.h"
 #include "toolkit/WindowGeometry.h"
@@ -38,6 +39,24 @@ const wchar_t kSuccessBox[] = L"CMessageBoxSuccessWnd";
 UINT PrefixDpi() {
     const char* v = std::getenv("WINE_TEST_DPI");
     return v && std::atoi(v) > 0 ? static_cast<UINT>(std::atoi(v)) : 96;
+}
+
+// The high-contrast scheme of the prefix this program runs in ("black", "white"; CTest sets
+// WINE_TEST_HC and runs the program in a prefix with that scheme's system colours), or empty.
+std::string HighContrastScheme() {
+    const char* v = std::getenv("WINE_TEST_HC");
+    return v ? v : "";
+}
+
+// Wine sets the system colours of a scheme but never reports high contrast on
+// (SPI_GETHIGHCONTRAST): with a scheme, the toolkit is told it is on, as Windows would say.
+void FollowPrefixHighContrast() {
+    HIGHCONTRASTW hc = {};
+    hc.cbSize = sizeof hc;
+    const BOOL ok = ::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0);
+    std::printf("system: SPI_GETHIGHCONTRAST %s, flags 0x%lX\n", ok ? "answers" : "fails", hc.dwFlags);
+    SetHighContrastOverride(HighContrastScheme().empty() ? -1 : 1);
+    RefreshHighContrast();
 }
 
 SIZE WindowSize(HWND hWnd) {
@@ -126,6 +145,7 @@ class ScaledWindowTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { InitSkinForTests(); }
     void SetUp() override {
+        FollowPrefixHighContrast();
         // No control under the pointer: a hot button would change the pictures.
         ::SetCursorPos(0, 0);
         g_strModuleDir = L"C:\\setup\\";
@@ -306,8 +326,9 @@ protected:
         for (const TItem& item : items) {
             CScreenImage with, without;
             ASSERT_TRUE(CaptureClientPrint(hWnd, with));
-            // A text is taken away; an icon-only button is hidden with what it draws.
-            m_ui.Run([&] { item.text.empty() ? item.control->SetVisible(false) : item.control->SetText(L""); });
+            // A text is taken away (a space left, since a button without text would show its icon
+            // instead); an icon-only button is hidden with what it draws.
+            m_ui.Run([&] { item.text.empty() ? item.control->SetVisible(false) : item.control->SetText(L" "); });
             ASSERT_TRUE(CaptureClientPrint(hWnd, without));
             m_ui.Run([&] { item.text.empty() ? item.control->SetVisible(true) : item.control->SetText(item.text); });
             const RECT rc = m_ui.Get<RECT>([&] { return item.control->GetPos(); });
@@ -328,8 +349,22 @@ protected:
             std::printf("contrast %-22s %5.2f:1 (needs %.1f) #%06lX on #%06lX  %s\n", where.c_str(), m.ratio, required,
                         static_cast<unsigned long>(m.ink), static_cast<unsigned long>(m.background), what.c_str());
             EXPECT_GE(m.ratio, required) << where << ": " << what;
+            if (IsHighContrastOn()) {
+                // Nothing of the skin's colours is left: the ink and what lies behind it are
+                // the system's.
+                EXPECT_TRUE(IsSystemColor(m.ink, {COLOR_WINDOWTEXT, COLOR_BTNTEXT, COLOR_HIGHLIGHTTEXT, COLOR_GRAYTEXT}))
+                    << where << ": " << what << " drawn in #" << std::hex << m.ink;
+                EXPECT_TRUE(IsSystemColor(m.background, {COLOR_WINDOW, COLOR_BTNFACE, COLOR_HIGHLIGHT}))
+                    << where << ": " << what << " drawn on #" << std::hex << m.background;
+            }
             if (m.ratio < m_lowestContrast) m_lowestContrast = m.ratio;
         }
+    }
+
+    static bool IsSystemColor(DWORD rgb, std::initializer_list<int> indexes) {
+        for (int index : indexes)
+            if ((SystemColorArgb(index) & 0xFFFFFF) == rgb) return true;
+        return false;
     }
 
     static std::string Utf8(const std::wstring& text) {
@@ -384,20 +419,104 @@ TEST_F(ScaledWindowTest, BoxesAreLaidOutAtTheScale) {
 // WCAG 2.x: 4.5:1 for text, 3:1 for large text and for icons, measured on the pictures of every
 // page and box at this scale. Run on its own (ui.contrast_*) so that a skin of one's own can be
 // checked without the pictures of the default skin.
+// With a high-contrast scheme (ui.contrast_hc_*), the same measures, and also that every text
+// and icon is drawn in the scheme's colours; pictures of each page and box, the focus shown.
 TEST_F(ScaledWindowTest, ContrastOfEveryTextAndIcon) {
-    const std::string tag = "dpi" + std::to_string(PrefixDpi()) + " ";
+    const std::string scheme = HighContrastScheme();
+    const std::string tag = "dpi" + std::to_string(PrefixDpi()) + (scheme.empty() ? "" : " hc-" + scheme) + " ";
+    const std::string shots = "issue26/hc-" + scheme + "-";
+    if (!scheme.empty()) CPaintManagerUI::ShowFocusMark(true);
     CMainWnd window(::GetModuleHandleW(nullptr));
     RunWindow(window, [&](HWND hWnd) {
         WaitForPathField(m_ui, window);
         for (int page : {0, 1, 2}) {
+            static const char* const kNames[] = {"page0_setup", "page1_progress", "page2_finished"};
             if (page > 0) ShowPage(m_ui, window, page);
             CheckContrast(hWnd, window.GetPaintManager(), tag + "page " + std::to_string(page));
+            if (!scheme.empty()) {
+                EXPECT_TRUE(SaveScreenshot(shots + kNames[page]));
+            }
         }
     });
     ForEachBox([&](HWND box, bool error, HWND) {
         CheckContrast(box, MessageBoxObject(box)->GetPaintManager(), tag + (error ? "error box" : "success box"));
+        if (!scheme.empty()) {
+            EXPECT_TRUE(SaveScreenshot(shots + (error ? "box_error" : "box_success")));
+        }
     });
-    std::printf("lowest contrast at %u DPI: %.2f:1\n", PrefixDpi(), m_lowestContrast);
+    CPaintManagerUI::ShowFocusMark(false);
+    std::printf("lowest contrast at %u DPI%s: %.2f:1\n", PrefixDpi(), scheme.empty() ? "" : (", hc-" + scheme).c_str(),
+                m_lowestContrast);
+}
+
+// The system's high-contrast setting changes while the main window and a box are open: what
+// the system sends then (WM_SETTINGCHANGE for SPI_SETHIGHCONTRAST, WM_SYSCOLORCHANGE) makes
+// both paint in the scheme's colours at once, and switching back gives the very same screen as
+// before. Read from the screen, not from the windows' own painting.
+TEST_F(ScaledWindowTest, HighContrastSwitchedWhileTheWindowsAreOpen) {
+    const std::string scheme = HighContrastScheme();
+    if (scheme.empty()) GTEST_SKIP() << "runs with a high-contrast scheme (WINE_TEST_HC)";
+    const std::string shots = "issue26/hc-" + scheme + "-live_";
+    auto switchTo = [](bool on) {
+        SetHighContrastOverride(on ? 1 : 0);
+        DWORD_PTR unused = 0;
+        ::SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0, SMTO_ABORTIFHUNG, 5000,
+                              &unused);
+        ::SendMessageTimeoutW(HWND_BROADCAST, WM_SYSCOLORCHANGE, 0, 0, SMTO_ABORTIFHUNG, 5000, &unused);
+        ::Sleep(500);
+    };
+    auto screen = [](const std::string& name) {
+        EXPECT_TRUE(SaveScreenshot(name));
+        return DecodeImage(ReadWholeFile(L"Z:" + Wide(TEST_SCREENSHOT_DIR) + L"/" + Wide(name) + L".png"));
+    };
+    // The screen's colour at a point of a window, 0x00RRGGBB.
+    auto at = [](const TImageInfo& shot, HWND hWnd, int x, int y) -> DWORD {
+        RECT wr = {};
+        ::GetWindowRect(hWnd, &wr);
+        const unsigned char* p = ImagePixels(shot) + (static_cast<size_t>(wr.top + y) * shot.width + wr.left + x) * 4;
+        return (p[2] << 16) | (p[1] << 8) | p[0];
+    };
+    const DWORD window = SystemColorArgb(COLOR_WINDOW) & 0xFFFFFF;
+    // Off when the windows open.
+    SetHighContrastOverride(0);
+    RefreshHighContrast();
+    CMainWnd main(::GetModuleHandleW(nullptr));
+    RunWindow(main, [&](HWND hWnd) {
+        WaitForPathField(m_ui, main);
+        std::thread holder;
+        const HWND box = OpenBox(hWnd, true, holder);
+        ASSERT_NE(box, nullptr);
+        // Half outside its owner: xwd, which takes the pictures, draws a window lying wholly
+        // inside another one black.
+        RECT wr = {};
+        ::GetWindowRect(hWnd, &wr);
+        ::SetWindowPos(box, nullptr, wr.right - ScaleByDpi(200, PrefixDpi()), wr.top + ScaleByDpi(120, PrefixDpi()), 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::Sleep(300);
+        // Points on the header's gradient and on the box's background, clear of any text.
+        const POINT header = {ScaleByDpi(300, PrefixDpi()), ScaleByDpi(150, PrefixDpi())};
+        const POINT boxGround = {ScaleByDpi(8, PrefixDpi()), ScaleByDpi(150, PrefixDpi())};
+        const auto before = screen(shots + "0_off");
+        ASSERT_TRUE(before);
+        EXPECT_NE(at(*before, hWnd, header.x, header.y), window);
+
+        switchTo(true);
+        const auto on = screen(shots + "1_on");
+        ASSERT_TRUE(on);
+        EXPECT_EQ(at(*on, hWnd, header.x, header.y), window) << std::hex << at(*on, hWnd, header.x, header.y);
+        EXPECT_EQ(at(*on, box, boxGround.x, boxGround.y), window) << std::hex << at(*on, box, boxGround.x, boxGround.y);
+
+        switchTo(false);
+        const auto after = screen(shots + "2_off_again");
+        ASSERT_TRUE(after);
+        ASSERT_EQ(after->width, before->width);
+        size_t differing = 0;
+        for (size_t i = 0; i < static_cast<size_t>(before->width) * before->height; ++i)
+            if (std::memcmp(ImagePixels(*before) + i * 4, ImagePixels(*after) + i * 4, 4) != 0) ++differing;
+        EXPECT_EQ(differing, 0u) << "pixels that differ from the picture before the switch";
+        CloseBox(box, holder);
+    });
+    SetHighContrastOverride(-1);
 }
 
 TEST_F(ScaledWindowTest, AMoveToAMonitorOfAnotherScaleLaysEverythingOutAgain) {

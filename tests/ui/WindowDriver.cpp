@@ -76,7 +76,9 @@ bool SaveScreenshot(const std::string& name) {
     // keep what the tools print beside the picture. xwd, not import: after import's capture
     // a restored window here no longer took the next click (seen with the hand-over test);
     // the price is that xwd draws a window lying wholly inside another one black.
-    std::string command = "/bin/sh -c \"/bin/mkdir -p '" + dir + "' && /usr/bin/xwd -root -silent 2>'" + dir +
+    // A name may hold a folder of its own ("issue26/hc-black-page0_setup").
+    const std::string file = dir + "/" + name;
+    std::string command = "/bin/sh -c \"/bin/mkdir -p '" + file.substr(0, file.rfind('/')) + "' && /usr/bin/xwd -root -silent 2>'" + dir +
                           "/" + name + ".log' | /usr/bin/convert xwd:- '" + dir + "/" + name + ".png' 2>>'" +
                           dir + "/" + name + ".log'\"";
     // The exit code that Wine reports for a Unix program says nothing; the picture does.
