@@ -483,7 +483,7 @@ TEST_F(ScaledWindowTest, HighContrastSwitchedWhileTheWindowsAreOpen) {
     CMainWnd main(::GetModuleHandleW(nullptr));
     RunWindow(main, [&](HWND hWnd) {
         WaitForPathField(m_ui, main);
-        std::thread holder;
+        CTestThread holder;
         const HWND box = OpenBox(hWnd, true, holder);
         ASSERT_NE(box, nullptr);
         // Half outside its owner: xwd, which takes the pictures, draws a window lying wholly
