@@ -74,14 +74,11 @@ build_all() {
   done
 }
 
-# start_xvfb: a private X server for GUI tests, unless one is given in XVFB_DISPLAY.
+# start_xvfb: a private X server for GUI tests on a display of its own (scripts/lib/start-xvfb);
+# sets DISPLAY and XVFB_PID.
 start_xvfb() {
-  for n in $(seq 91 140); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    if kill -0 "$XVFB_PID" 2>/dev/null; then export DISPLAY=":$n"; return 0; fi
-  done
-  echo "setup: no free X display" >&2; return 1
+  _xvfb="$(sh "$ROOT/scripts/lib/start-xvfb")" || { echo "setup: no private X server" >&2; return 1; }
+  XVFB_PID="${_xvfb#* }"
+  DISPLAY="${_xvfb% *}"
+  export DISPLAY
 }

@@ -7,6 +7,7 @@ The driver and the helper may come from another build tree than the installer: t
 
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import time
@@ -25,6 +26,23 @@ class Failure(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def wait_for(what, predicate, timeout, interval=0.05):
+    """Asks predicate() until it gives a true value, which it returns. After timeout seconds
+    the wait fails, naming what it waited for and the last value seen: a scenario never goes on
+    past a wait that did not end, nor checks its next step on a guess.
+    predicate may give (done, seen) instead: then seen is returned and named."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        done, seen = value if isinstance(value, tuple) and len(value) == 2 and isinstance(value[0], bool) \
+            else (bool(value), value)
+        if done:
+            return seen
+        if time.monotonic() >= deadline:
+            raise Failure("waited %.1f s for %s; last seen: %r" % (timeout, what, seen))
+        time.sleep(interval)
 
 
 def unescape(text):
@@ -57,28 +75,36 @@ def wine_environment(source, tree, bits):
 
 
 class Display:
-    """The display from $DISPLAY, or a private Xvfb when there is none."""
+    """The display from $DISPLAY, or a private Xvfb on a display of its own when there is none
+    (scripts/lib/start-xvfb, the launcher of the scripts too)."""
 
-    def __init__(self):
-        self.proc = None
+    def __init__(self, source):
+        self.pid = None
         if os.environ.get("DISPLAY"):
             self.name = os.environ["DISPLAY"]
             return
-        for n in range(140, 200):
-            if os.path.exists("/tmp/.X%d-lock" % n):
-                continue
-            proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            time.sleep(1.0)
-            if proc.poll() is None:
-                self.proc, self.name = proc, ":%d" % n
-                return
-        raise Failure("no free X display for a private Xvfb")
+        p = subprocess.run(["sh", os.path.join(source, "scripts", "lib", "start-xvfb")], stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=60)
+        check(p.returncode == 0, "no private Xvfb: " + p.stderr.decode("utf-8", "replace").strip())
+        self.name, pid = p.stdout.decode().split()
+        self.pid = int(pid)
 
     def close(self):
-        if self.proc:
-            self.proc.terminate()
-            self.proc.wait()
+        if not self.pid:
+            return
+        os.kill(self.pid, signal.SIGTERM)
+        # The server is no child of this process: it has ended once it is gone or a zombie.
+        wait_for("the private Xvfb %s (pid %d) to end" % (self.name, self.pid),
+                 lambda: (process_state(self.pid) in (None, "Z"), process_state(self.pid)), 10)
+
+
+def process_state(pid):
+    """The state letter of a process (R, S, Z, ...), None when there is no such process."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rpartition(")")[2].split()[0]
+    except (FileNotFoundError, ProcessLookupError):
+        return None
 
 
 def pe_bits(exe):
@@ -104,7 +130,7 @@ class Session:
         # programs may take (a 32-bit one runs under emulation here).
         self.bits = pe_bits(os.path.join(self.bin, "setup.exe"))
         self.start_ms = 30000 if self.bits == 64 else 900000
-        self.display = Display()
+        self.display = Display(self.source)
         self.env = wine_environment(self.source, self.tree, self.bits)
         self.env["DISPLAY"] = self.display.name
         self.prefix = self.env["WINEPREFIX"]
@@ -289,11 +315,14 @@ class Session:
         # The page is ready once the window has filled in the path field ("windowinit") and the
         # field has its native window, both right after the first picture: a scenario that acts
         # earlier races them.
-        deadline = time.monotonic() + 15
-        while time.monotonic() < deadline and (self.text(MAIN, "path_edit") == "" or
-                                               "Edit:" not in self.ui("children", MAIN)):
-            time.sleep(0.02)
+        wait_for("the setup page's path field to be filled in and to have its native window",
+                 lambda: self.page_ready(), 15 if self.bits == 64 else 120)
         return proc
+
+    def page_ready(self):
+        seen = {"path_edit": self.text(MAIN, "path_edit"),
+                "native field": any(line.startswith("Edit:") for line in self.ui("children", MAIN).splitlines())}
+        return seen["path_edit"] != "" and seen["native field"], seen
 
     def box_text(self, box):
         self.wait_window(box)
