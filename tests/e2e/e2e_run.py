@@ -14,7 +14,8 @@ import traceback
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_session import (ERROR_BOX, MAIN, SUCCESS_BOX, Failure, Session, check, rename_resource_type)  # noqa: E402
+from e2e_session import (ERROR_BOX, MAIN, SUCCESS_BOX, Failure, Session, check, rename_resource_type,  # noqa: E402
+                          wait_for)  # noqa: E402
 
 DEFAULT_FOLDER = "C:\\kavro"
 CLOSE_QUESTION = "安装尚未完成，确定退出吗？"
@@ -30,10 +31,12 @@ def install_and_wait_finished(s, timeout_ms=120000):
     s.wait_control(MAIN, "start_exe_btn", "visible", timeout_ms)
 
 
-def confirm_close(s, proc):
-    """close_btn, then "确定" in the question: the installer ends with 0 soon after."""
-    s.click(MAIN, "close_btn")
-    check(s.box_text(ERROR_BOX) == CLOSE_QUESTION, "the close question has another text")
+def confirm_close(s, proc, asked=False):
+    """close_btn (unless the question is already asked), then "确定" in the question: the
+    installer ends with 0 soon after."""
+    if not asked:
+        s.click(MAIN, "close_btn")
+        check(s.box_text(ERROR_BOX) == CLOSE_QUESTION, "the close question has another text")
     s.click(ERROR_BOX, "ok")
     t0 = time.monotonic()
     rc = s.wait_exit(proc, 5)
@@ -190,12 +193,14 @@ def close_question(s):
     s.shot("close-question")
     s.click(ERROR_BOX, "cancel")
     s.wait_no_window(ERROR_BOX)
-    time.sleep(0.5)
-    check(proc.poll() is None, "the installer ended after 取消")
-    check(s.visible_window_exists(MAIN), "the main window is gone after 取消")
     s.wait_control(MAIN, "start_install_btn", "visible", 2000)
     s.shot("after-cancel")
-    confirm_close(s, proc)
+    # A second click whose question shows: the window has handled 取消 in full.
+    s.click(MAIN, "close_btn")
+    check(s.box_text(ERROR_BOX) == CLOSE_QUESTION, "close_btn after 取消 did not ask again")
+    check(proc.poll() is None, "the installer ended after 取消")
+    check(s.visible_window_exists(MAIN), "the main window is gone after 取消")
+    confirm_close(s, proc, asked=True)
 
 
 def make_big_payload(s):
@@ -374,14 +379,18 @@ def session_end_during_install(s):
         proc = s.launch_installer(exe)
         s.type_into(MAIN, "path_edit", folder)
         s.click(MAIN, "start_install_btn")
-        time.sleep(duration * 0.2)
+        s.wait_control(MAIN, "progress_val", "visible")
         answers = session_end(s, exe, "ask", logoff)
         check(answers.get(MAIN) == ["0"], "%s: the main window did not refuse during the install: %s" % (what, answers))
         # Called off: the install goes on.
         session_end(s, exe, "cancel", logoff)
-        time.sleep(0.3)
+        # A click whose question shows after the call-off was handled; 取消 lets the install go on.
+        s.click(MAIN, "close_btn")
+        check(s.box_text(ERROR_BOX) == CLOSE_QUESTION, "%s: close_btn after the call-off did not ask" % what)
         check(proc.poll() is None and "visible" in s.state(MAIN, "progress_val"),
               "%s: a session end that was called off ended the install" % what)
+        s.click(ERROR_BOX, "cancel")
+        s.wait_no_window(ERROR_BOX)
         session_end(s, exe, "end", logoff)
         t_end = time.monotonic()
         rc = s.wait_exit(proc, 5, "the installer (%s) after WM_ENDSESSION during the install" % what)
@@ -436,10 +445,7 @@ def product_running(s):
     os.makedirs(os.path.dirname(sleeper))
     shutil.copyfile(s.helper_exe, sleeper)
     s.start(sleeper, "sleep", "120")
-    deadline = time.monotonic() + 10
-    while not s.pids("KAVRO.EXE") and time.monotonic() < deadline:
-        time.sleep(0.2)
-    check(s.pids("KAVRO.EXE"), "the sleeper named KAVRO.EXE did not start")
+    wait_for("the sleeper named KAVRO.EXE to run", lambda: s.pids("KAVRO.EXE"), 10)
     exe = s.copy_installer()
     proc = s.start(exe)
     check(s.box_text(SUCCESS_BOX) == PRODUCT_RUNNING, "the product-running notice has another text")
@@ -478,8 +484,12 @@ def missing_drive(s):
     # Enter in an empty field does nothing at all.
     s.type_into(MAIN, "path_edit", "")
     s.key("Return")
-    time.sleep(1.0)
-    check(not s.visible_window_exists(ERROR_BOX), "Enter in an empty path field started something")
+    # A key after Enter, handled after it: once the field shows it, Enter has had its effect.
+    s.ui("keys", "x")
+    seen = wait_for("the key typed after Enter in the empty field (or a box)",
+                    lambda: (s.text(MAIN, "path_edit") == "x" or s.visible_window_exists(ERROR_BOX),
+                             {"path_edit": s.text(MAIN, "path_edit"), "box": s.visible_window_exists(ERROR_BOX)}), 10)
+    check(not seen["box"], "Enter in an empty path field started something")
     for text in ("", "Q:\\kavro", "kavro", "\\\\server\\share\\kavro"):
         s.type_into(MAIN, "path_edit", text)
         check(s.text(MAIN, "path_edit") == text, "the path field does not hold " + text)
@@ -579,15 +589,21 @@ def folder_browser(s):
     s.type_into(MAIN, "path_edit", folder)
     open_browser(s)
     s.click(MAIN, "selected_path_btn")
-    time.sleep(1.0)
-    s.shot("one-browser")
-    check(browser_count(s) == 1, "a second click on 浏览 opened a second browser")
+    # The install, started by the next click, is the barrier: a second browser would be open by
+    # the time its finished page shows.
     s.click(MAIN, "start_install_btn")
     s.wait_control(MAIN, "start_exe_btn", "visible", 120000)
+    s.shot("one-browser")
+    check(browser_count(s) == 1, "a second click on 浏览 opened a second browser")
     s.ui("activate", BROWSER)
     s.key("Return")
     s.wait_no_window(BROWSER)
-    time.sleep(0.5)
+    # Tab on the main window is handled after the browser's call has returned: once the focus has
+    # left 立即体验, whatever the pick did to the field is done.
+    s.ui("activate", MAIN)
+    s.key("Tab")
+    wait_for("Tab to move the focus off 立即体验", lambda: ("focused" not in s.state(MAIN, "start_exe_btn"),
+                                                      s.state(MAIN, "start_exe_btn")), 10)
     s.shot("finished-after-late-pick")
     got = s.text(MAIN, "path_edit")
     check(got == folder, "a pick after the install started changed the field to " + got)
@@ -595,12 +611,8 @@ def folder_browser(s):
     check(s.wait_exit(proc, 10) == 0, "exit code after start_exe_btn")
     s.wait_window("KavroDemoWnd", 15000)
     # The product fills its window a moment after showing it.
-    deadline = time.monotonic() + 10
-    good, shown = s.ui("child-text", "KavroDemoWnd", ok=False)
-    while not good and time.monotonic() < deadline:
-        time.sleep(0.2)
-        good, shown = s.ui("child-text", "KavroDemoWnd", ok=False)
-    check(good, "the product's window shows no command line: " + shown)
+    shown = wait_for("the product's window to show its command line",
+                     lambda: s.ui("child-text", "KavroDemoWnd", ok=False), 10)
     check((folder + "\\kavro.exe").lower() in shown.lower(), "not the installed product was started: " + shown)
     for pid in s.pids("kavro.exe"):
         s.helper("kill", str(pid))
@@ -661,12 +673,13 @@ def broken_skins(s):
         t0 = time.monotonic()
         proc = s.start(exe)
         seen = []
-        while proc.poll() is None and time.monotonic() - t0 < 10:
-            for cls in (MAIN, ERROR_BOX, SUCCESS_BOX):
-                if s.visible_window_exists(cls):
-                    seen.append(cls)
-            time.sleep(0.1)
-        rc = s.wait_exit(proc, 1, "the installer with the skin " + name)
+
+        def ended():
+            seen.extend(cls for cls in (MAIN, ERROR_BOX, SUCCESS_BOX) if s.visible_window_exists(cls))
+            return proc.poll() is not None, {"exit code": proc.poll(), "windows seen": sorted(set(seen))}
+
+        wait_for("the installer with the skin %s to end" % name, ended, 10, 0.1)
+        rc = proc.returncode
         print("%-28s ended after %.2f s with exit code %d" % (name, time.monotonic() - t0, rc))
         check(rc == 0, "%s: exit code %d" % (name, rc))
         check(not seen, "%s: windows appeared: %s" % (name, sorted(set(seen))))
@@ -880,12 +893,13 @@ def no_skin_resource(s):
     t0 = time.monotonic()
     proc = s.start(exe)
     seen = []
-    while proc.poll() is None and time.monotonic() - t0 < 10:
-        for cls in (MAIN, ERROR_BOX, SUCCESS_BOX):
-            if s.windows(cls):
-                seen.append(cls)
-        time.sleep(0.05)
-    rc = s.wait_exit(proc, 1)
+
+    def ended():
+        seen.extend(cls for cls in (MAIN, ERROR_BOX, SUCCESS_BOX) if s.windows(cls))
+        return proc.poll() is not None, {"exit code": proc.poll(), "windows seen": sorted(set(seen))}
+
+    wait_for("the installer without its skin resource to end", ended, 10)
+    rc = proc.returncode
     print("ended after %.2f s with exit code %d" % (time.monotonic() - t0, rc))
     check(rc == 0, "exit code %d" % rc)
     check(not seen, "windows appeared: %s" % sorted(set(seen)))
@@ -949,12 +963,12 @@ def keyboard_install(s):
     s.shot("question-focus-cancel")
     s.key("Return")
     s.wait_no_window(ERROR_BOX)
-    time.sleep(0.5)
-    check(proc.poll() is None, "Enter in the exit question ended the installer")
     # Enter presses the focused close_btn; Tab walks the box; Esc answers 取消.
     focus_is(s, MAIN, "close_btn")
     s.key("Return")
     check(s.box_text(ERROR_BOX) == CLOSE_QUESTION, "Enter on close_btn did not ask the exit question")
+    # The question came from a key after the first Enter: that Enter has been handled in full.
+    check(proc.poll() is None, "Enter in the exit question ended the installer")
     s.key("Tab")
     focus_is(s, ERROR_BOX, "ok")
     s.shot("question-focus-ok")
@@ -962,12 +976,12 @@ def keyboard_install(s):
     focus_is(s, ERROR_BOX, "cancel")
     s.key("Escape")
     s.wait_no_window(ERROR_BOX)
-    time.sleep(0.5)
-    check(proc.poll() is None, "Esc in the exit question ended the installer")
 
     s.key("shift+Tab")
     s.key("shift+Tab")
     focus_is(s, MAIN, "start_install_btn")
+    # The focus moved by keys after Esc: Esc has been handled in full.
+    check(proc.poll() is None, "Esc in the exit question ended the installer")
     s.key("Return")
     s.wait_control(MAIN, "start_exe_btn", "visible", 120000)
     focus_is(s, MAIN, "start_exe_btn")
@@ -1053,7 +1067,7 @@ def accessible_install(s):
 
     s.ui("acc-click", MAIN, "立即安装")
     s.wait_control(MAIN, "start_exe_btn", "visible", 120000)
-    time.sleep(0.5)
+    s.wait_control(MAIN, "start_exe_btn", "focused", 3000)
     tree = s.acc_tree(MAIN)
     check_item(tree, "立即体验", "pushbutton", {"focusable", "focused"})
     check_item(tree, "立即安装", "pushbutton", hidden_button)
@@ -1061,7 +1075,18 @@ def accessible_install(s):
     check_item(tree, "安装进度", "progressbar", {"invisible"}, "100%")
     check_item(tree, "安装完成", "statictext", {"readonly"})
 
+    # The barrier for the reader: Tab's focus event is raised after every event of the install
+    # and reaches the reader after them.
     events = s.acc_events()
+    before_tab = len(events)
+    s.key("Tab")
+
+    def tab_seen():
+        events.extend(s.acc_events())
+        later = [(e["event"], e.get("name")) for e in events[before_tab:]]
+        return any(k == "focus" and n != "立即体验" for k, n in later), later
+
+    wait_for("the reader's focus event of Tab on the finished page", tab_seen, 10)
     s.ui("events-stop")
     with open(os.path.join(s.work, "events.txt"), "w") as f:
         for e in events:
