@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "SystemTimerLog.h"
 #include "UiTestSupport.h"
 #include "support/ModuleDirectory.h"
 #include "install/InstallOutcome.h"
@@ -100,7 +102,9 @@ class CProgressRecorder : public INotifyUI {
 public:
     CControlUI* m_pProgress = nullptr;
     std::vector<std::pair<UINT_PTR, float>> m_ticks;
-    std::vector<ULONGLONG> m_times;
+    // Ticks of another control's timer, set by the test as a clock.
+    CControlUI* m_pClock = nullptr;
+    int m_clockTicks = 0;
     // Starts recording the window's progress ticks (on the window's thread).
     void Listen(const CUiThreadInvoker& ui, CMainWnd& window) {
         ui.Run([&] {
@@ -112,8 +116,21 @@ public:
         if (msg.sType == L"timer" && msg.pSender == m_pProgress) {
             EXPECT_EQ(msg.wParam, 4097u);
             m_ticks.emplace_back(m_pProgress->GetTag(), m_pProgress->GetRelativePos().fRight);
-            m_times.push_back(::GetTickCount64());
+        } else if (msg.sType == L"timer" && msg.pSender == m_pClock) {
+            ++m_clockTicks;
         }
+    }
+    // Runs a clock of the bar's interval on the same window for `ticks` ticks: a timer of the
+    // window that should have stopped would have ticked meanwhile, however busy the machine is.
+    bool RunClock(const CUiThreadInvoker& ui, CMainWnd& window, int ticks) {
+        ui.Run([&] {
+            m_pClock = window.GetPaintManager().FindControl(L"start_exe_btn");
+            m_clockTicks = 0;
+            window.GetPaintManager().SetTimer(m_pClock, 99, 40);
+        });
+        const bool ran = WaitUntil([&] { return ui.Get<int>([&] { return m_clockTicks; }) >= ticks; }, 30000);
+        ui.Run([&] { window.GetPaintManager().KillTimer(m_pClock, 99); });
+        return ran;
     }
 };
 
@@ -240,10 +257,10 @@ TEST_F(MainWindowTest, ProgressWalksTo96ThenAFailureResetsItAndIsLogged) {
         ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == kProgressPage; }, 5000));
         EXPECT_TRUE(window.IsInstallRunning());
 
-        // 19 steps of 40 ms and one stopping tick; give it ample time, then make sure it stays.
+        // 19 steps of 40 ms and one stopping tick; then a clock of 15 ticks, and it stays stopped.
         ASSERT_TRUE(
             WaitUntil([&] { return ui.Get<size_t>([&] { return recorder.m_ticks.size(); }) >= 20; }, 10000));
-        ::Sleep(600);
+        ASSERT_TRUE(recorder.RunClock(ui, window, 15));
         SaveScreenshot("page1_progress");
         const auto ticks = ui.Get<std::vector<std::pair<UINT_PTR, float>>>([&] { return recorder.m_ticks; });
         ASSERT_EQ(ticks.size(), 20u) << "the timer must stop on the 20th tick";
@@ -289,9 +306,12 @@ TEST_F(MainWindowTest, ProgressWalksTo96ThenAFailureResetsItAndIsLogged) {
     ui.Run([] {});
 }
 
-// The bar moves every 40 ms; an outcome that comes before it has reached its end stops it
-// there and for good.
-TEST_F(MainWindowTest, TheProgressTimerTicksEvery40msAndStopsWhenTheOutcomeComesFirst) {
+// The bar moves every 40 ms: the window asks the system for a timer of that interval (what
+// the ticks' spacing would show only on an idle machine). An outcome that comes before the bar
+// has reached its end stops it there and for good.
+TEST_F(MainWindowTest, TheProgressTimerAsksFor40msAndStopsWhenTheOutcomeComesFirst) {
+    CSystemTimerLog timers;
+    ASSERT_TRUE(timers.Installed());
     CUiThreadInvoker ui;
     CGatedMainWnd window;
     CProgressRecorder recorder;
@@ -300,27 +320,30 @@ TEST_F(MainWindowTest, TheProgressTimerTicksEvery40msAndStopsWhenTheOutcomeComes
         recorder.Listen(ui, window);
         CTempFolder earlyTemp(L"early");
         SetText(ui, window, earlyTemp.Path());
+        const size_t before = timers.CallsOn(hWnd).size();
         ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
         ASSERT_TRUE(
             WaitUntil([&] { return ui.Get<size_t>([&] { return recorder.m_ticks.size(); }) >= 8; }, 10000));
+        std::vector<CSystemTimerLog::Call> calls = timers.CallsOn(hWnd);
+        calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(before));
+        ASSERT_EQ(calls.size(), 1u) << "one timer for the bar, set once";
+        EXPECT_TRUE(calls[0].set);
+        EXPECT_EQ(calls[0].elapse, 40u);
+        const UINT_PTR barTimer = calls[0].id;
+
         ::PostMessageW(hWnd, WM_INSTALL_DONE, 0, 0);
         ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == kFinishedPage; }, 5000));
         const size_t atOutcome = ui.Get<size_t>([&] { return recorder.m_ticks.size(); });
         EXPECT_LT(atOutcome, 20u) << "the bar had finished before the outcome";
-        ::Sleep(800);
+        calls = timers.CallsOn(hWnd);
+        calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(before));
+        ASSERT_EQ(calls.size(), 2u) << "the outcome did not stop the bar's timer (or set another)";
+        EXPECT_FALSE(calls[1].set);
+        EXPECT_EQ(calls[1].id, barTimer);
+        ASSERT_TRUE(recorder.RunClock(ui, window, 10));
         EXPECT_EQ(ui.Get<size_t>([&] { return recorder.m_ticks.size(); }), atOutcome)
             << "the timer still runs on the finished page";
         EXPECT_EQ(Progress(ui, window).second, 1.0f);
-
-        std::vector<ULONGLONG> gaps;
-        const auto times = ui.Get<std::vector<ULONGLONG>>([&] { return recorder.m_times; });
-        for (size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
-        ASSERT_GE(gaps.size(), 7u);
-        std::sort(gaps.begin(), gaps.end());
-        const ULONGLONG median = gaps[gaps.size() / 2];
-        std::printf("progress ticks: median gap %llu ms over %zu gaps\n", median, gaps.size());
-        EXPECT_GE(median, 35u);
-        EXPECT_LE(median, 75u);
     });
 }
 
