@@ -244,7 +244,10 @@ class Session:
         return self.ui("text", window, name)
 
     def type_into(self, window, name, text):
+        # uidriver waits up to 10 s for the field to show the keys and leaves the verdict to us.
         self.ui("type", window, name, text)
+        shown = self.text(window, name)
+        check(shown == text, "typed %r into %s, which shows %r" % (text, name, shown))
 
     def key(self, chord):
         self.ui("key", chord)
