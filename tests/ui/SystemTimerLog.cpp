@@ -18,8 +18,10 @@ int PatchImports(void* from, void* to) {
     const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (!dir.VirtualAddress) return 0;
     int patched = 0;
-    for (auto* desc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); desc->Name; ++desc) {
-        for (auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + desc->FirstThunk); slot->u1.Function; ++slot) {
+    for (auto* desc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); desc->Name;
+         ++desc) {
+        for (auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + desc->FirstThunk); slot->u1.Function;
+             ++slot) {
             if (reinterpret_cast<void*>(slot->u1.Function) != from) continue;
             DWORD old = 0;
             ::VirtualProtect(&slot->u1.Function, sizeof(slot->u1.Function), PAGE_READWRITE, &old);
@@ -35,11 +37,14 @@ int PatchImports(void* from, void* to) {
 
 CSystemTimerLog::CSystemTimerLog() {
     HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-    g_realSetTimer = reinterpret_cast<SetTimerFn>(::GetProcAddress(user32, "SetTimer"));
-    g_realKillTimer = reinterpret_cast<KillTimerFn>(::GetProcAddress(user32, "KillTimer"));
+    g_realSetTimer =
+        reinterpret_cast<SetTimerFn>(reinterpret_cast<void*>(::GetProcAddress(user32, "SetTimer")));
+    g_realKillTimer =
+        reinterpret_cast<KillTimerFn>(reinterpret_cast<void*>(::GetProcAddress(user32, "KillTimer")));
     g_timerLog = this;
-    m_installed = PatchImports(reinterpret_cast<void*>(g_realSetTimer), reinterpret_cast<void*>(&RecordSetTimer)) > 0 &&
-                  PatchImports(reinterpret_cast<void*>(g_realKillTimer), reinterpret_cast<void*>(&RecordKillTimer)) > 0;
+    m_installed =
+        PatchImports(reinterpret_cast<void*>(g_realSetTimer), reinterpret_cast<void*>(&RecordSetTimer)) > 0 &&
+        PatchImports(reinterpret_cast<void*>(g_realKillTimer), reinterpret_cast<void*>(&RecordKillTimer)) > 0;
 }
 
 CSystemTimerLog::~CSystemTimerLog() {
