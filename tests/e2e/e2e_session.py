@@ -238,7 +238,14 @@ class Session:
         return text if ok else (good, text)
 
     def click(self, window, name):
-        self.ui("click", window, name)
+        # uidriver refuses, sending nothing, to click a control another window covers: a box
+        # that has just shown can still lie below its owner for a moment on a busy machine.
+        def clicked():
+            good, text = self.ui("click", window, name, ok=False)
+            if not good and " is covered by " not in text:
+                raise Failure("uidriver click %s %s: %s" % (window, name, text))
+            return good, text
+        wait_for("%s in %s to be uncovered for a click" % (name, window), clicked, 10)
 
     def text(self, window, name):
         return self.ui("text", window, name)
