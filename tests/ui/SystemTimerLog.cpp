@@ -64,12 +64,12 @@ BOOL WINAPI CSystemTimerLog::RecordKillTimer(HWND hWnd, UINT_PTR id) {
 }
 
 void CSystemTimerLog::Add(const Call& call) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CSectionGuard lock(&m_lock);
     m_calls.push_back(call);
 }
 
 std::vector<CSystemTimerLog::Call> CSystemTimerLog::Calls() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CSectionGuard lock(&m_lock);
     return m_calls;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 #include <windows.h>
-#include <mutex>
+#include "support/ThreadManager.h"
 #include <vector>
 
 // The timers this program asks of the system, as the system is asked: while an instance lives,
@@ -32,7 +32,7 @@ private:
     static BOOL WINAPI RecordKillTimer(HWND hWnd, UINT_PTR id);
     void Add(const Call& call);
 
-    mutable std::mutex m_mutex;
+    mutable CSectionLock m_lock;
     std::vector<Call> m_calls;
     bool m_installed = false;
 };
