@@ -10,7 +10,7 @@
 #include "zip/ZipCrypto.h"
 #include "zip/ZipFormat.h"
 #include "zip/ZipName.h"
-#include "zip/ZipReader.h"
+#include "zip/ZipTypes.h"
 
 const uint32_t ZIP_CHUNK = 16384;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "zip/ZipReader.h"
+#include "zip/ZipTypes.h"
 
 typedef std::basic_string<ZipChar> ZipString;
 

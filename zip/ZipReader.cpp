@@ -1,4 +1,6 @@
 // The portable part of the reader: open, item information, finding and reading items.
+#include "zip/ZipReader.h"
+
 #include <cstring>
 #include <new>
 

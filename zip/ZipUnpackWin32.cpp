@@ -1,4 +1,6 @@
 // Unpacking items to files: the Windows side of the reader.
+#include "zip/ZipReader.h"
+
 #include <windows.h>
 
 #include <shlwapi.h>
