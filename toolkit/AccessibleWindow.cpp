@@ -1,7 +1,5 @@
 #include "AccessibleWindow.h"
 #include "ControlUI.h"
-#include "OptionUI.h"
-#include "PaintManagerUI.h"
 #include "SystemLibrary.h"
 #include "support/LogFile.h"
 #include <new>
@@ -54,14 +52,13 @@ DWORD AccessibleStateOf(const CControlUI* control, bool focused) {
     if (!control->IsEnabled()) state |= STATE_SYSTEM_UNAVAILABLE;
     if (control->IsFocusable() && control->IsEnabled()) state |= STATE_SYSTEM_FOCUSABLE;
     if (focused) state |= STATE_SYSTEM_FOCUSED;
-    if (auto* option = ControlCast<COptionUI>(control); option && option->IsSelected())
-        state |= STATE_SYSTEM_CHECKED;
+    if (control->IsSelected()) state |= STATE_SYSTEM_CHECKED;
     if (!control->IsFocusable() && control->GetAccessibleRole() != ROLE_SYSTEM_PROGRESSBAR)
         state |= STATE_SYSTEM_READONLY;
     return state;
 }
 
-CAccessibleWindow::CAccessibleWindow(CPaintManagerUI* pManager) : m_pManager(pManager) {}
+CAccessibleWindow::CAccessibleWindow(IAccessibleHost* pManager) : m_pManager(pManager) {}
 
 // Each method checks its arguments and clears what it answers in before anything that can
 // throw; its handler turns whatever was thrown into the result (CaughtResult).
@@ -286,8 +283,8 @@ HRESULT CAccessibleWindow::get_accDefaultAction(VARIANT varChild, BSTR* pszDefau
         const DWORD role = control->GetAccessibleRole();
         if (role == ROLE_SYSTEM_PUSHBUTTON)
             action = L"按下";
-        else if (auto* option = ControlCast<COptionUI>(control))
-            action = option->IsSelected() ? L"取消选中" : L"选中";
+        else if (role == ROLE_SYSTEM_CHECKBUTTON || role == ROLE_SYSTEM_RADIOBUTTON)
+            action = control->IsSelected() ? L"取消选中" : L"选中";
     }
     return ReturnText(action, pszDefaultAction);
 } catch (...) {

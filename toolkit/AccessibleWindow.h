@@ -2,7 +2,8 @@
 #include <windows.h>
 #include <oleacc.h>
 
-class CPaintManagerUI;
+#include "AccessibleHost.h"
+
 class CControlUI;
 
 // The window's client area as screen readers see it (MSAA, which UI Automation clients read
@@ -13,7 +14,7 @@ class CControlUI;
 // body throws ends there as its result (E_OUTOFMEMORY for a failed allocation, else E_FAIL).
 class CAccessibleWindow : public IAccessible {
 public:
-    explicit CAccessibleWindow(CPaintManagerUI* pManager);
+    explicit CAccessibleWindow(IAccessibleHost* pManager);
     void Disconnect() { m_pManager = nullptr; }
 
     // IUnknown
@@ -62,7 +63,7 @@ private:
     HWND Window() const;
 
     LONG m_cRef = 1;
-    CPaintManagerUI* m_pManager;
+    IAccessibleHost* m_pManager;
 };
 
 // The reader's state bits of a control as the toolkit sees it.

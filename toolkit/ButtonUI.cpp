@@ -1,7 +1,6 @@
 #include "ButtonUI.h"
 #include "AttributeParse.h"
 #include "HighContrast.h"
-#include "PaintManagerUI.h"
 #include "RenderUI.h"
 #include <oleacc.h>
 

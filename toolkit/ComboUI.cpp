@@ -1,6 +1,5 @@
 #include "ComboUI.h"
 #include "AttributeParse.h"
-#include "PaintManagerUI.h"
 #include <oleacc.h>
 
 LPCWSTR CComboUI::GetClass() const { return L"Combo"; }

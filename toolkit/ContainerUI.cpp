@@ -1,6 +1,5 @@
 #include "ContainerUI.h"
 #include "AttributeParse.h"
-#include "PaintManagerUI.h"
 #include "WindowGeometry.h"
 #include <algorithm>
 #include <oleacc.h>
@@ -96,7 +95,7 @@ void CContainerUI::LayoutFloatingChild(CControlUI* child, const RECT& inner) {
     child->SetPos(rc);
 }
 
-void CContainerUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent) {
+void CContainerUI::SetManager(CControlHost* pManager, CControlUI* pParent) {
     CControlUI::SetManager(pManager, pParent);
     for (auto& item : m_items) item->SetManager(pManager, this);
 }

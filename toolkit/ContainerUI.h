@@ -27,7 +27,7 @@ public:
 
     bool ShowsChild(const CControlUI* child) const override;
     void SetPos(const RECT& rc) override;
-    void SetManager(CPaintManagerUI* pManager, CControlUI* pParent) override;
+    void SetManager(CControlHost* pManager, CControlUI* pParent) override;
     void ForEach(FunctionRef<void(CControlUI*)> fn) override;
     CControlUI* FindControlByName(const std::wstring& name) override;
     CControlUI* FindControlAt(POINT pt) override;

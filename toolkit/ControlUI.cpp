@@ -3,7 +3,6 @@
 #include "DpiScale.h"
 #include "HighContrast.h"
 #include "ImageInfo.h"
-#include "PaintManagerUI.h"
 #include "RenderUI.h"
 #include <oleacc.h>
 
@@ -18,6 +17,13 @@ LPCWSTR CControlUI::GetClass() const { return L"Control"; }
 bool CControlUI::IsKind(ControlKind) const { return false; }
 
 // A plain control is a picture when it shows one; otherwise it is only a frame.
+bool CControlUI::IsSelected() const { return false; }
+
+HWND CControlUI::GetNativeWindow() const { return nullptr; }
+void CControlUI::CreateNativeWindow() {}
+void CControlUI::SyncNativeWindow() {}
+bool CControlUI::OnNativeMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+
 DWORD CControlUI::GetDefaultAccessibleRole() const { return m_sBkImage.empty() ? 0 : ROLE_SYSTEM_GRAPHIC; }
 
 std::wstring CControlUI::GetAccessibleName() const {
@@ -168,7 +174,7 @@ void CControlUI::SetEndEllipsis(bool b) {
 }
 void CControlUI::SetCursor(LPCWSTR systemCursor) { m_cursor = systemCursor; }
 
-void CControlUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent) {
+void CControlUI::SetManager(CControlHost* pManager, CControlUI* pParent) {
     m_pManager = pManager;
     m_pParent = pParent;
 }

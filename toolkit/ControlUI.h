@@ -1,9 +1,10 @@
 #pragma once
 #include <windows.h>
+#include "ControlHost.h"
 #include "FunctionRef.h"
+#include "RenderUI.h"
 #include <string>
 
-class CPaintManagerUI;
 class CControlUI;
 
 // Input routed by the paint manager to one control.
@@ -39,16 +40,6 @@ struct TRelativePosUI {
     float fTop = 0.f;
     float fRight = 0.f;
     float fBottom = 0.f;
-};
-
-// Text alignment bits (DrawText flags are derived from them).
-enum : UINT {
-    UI_ALIGN_LEFT = 0x0,
-    UI_ALIGN_CENTER = 0x1,
-    UI_ALIGN_RIGHT = 0x2,
-    UI_VALIGN_TOP = 0x0,
-    UI_VALIGN_CENTER = 0x10,
-    UI_VALIGN_BOTTOM = 0x20,
 };
 
 // The kinds of control that callers look for beyond CControlUI. The program is built without
@@ -90,6 +81,8 @@ public:
     bool IsMouseEnabled() const { return m_bMouseEnabled; }
     void SetMouseEnabled(bool b) { m_bMouseEnabled = b; }
     virtual bool IsFocusable() const { return false; }
+    // Whether the control shows itself selected (an option that is on).
+    virtual bool IsSelected() const;
     bool IsFocused() const;
     void SetFocus();
 
@@ -132,9 +125,9 @@ public:
     void SetCursor(LPCWSTR systemCursor);
 
     // Tree.
-    CPaintManagerUI* GetManager() const { return m_pManager; }
+    CControlHost* GetManager() const { return m_pManager; }
     CControlUI* GetParent() const { return m_pParent; }
-    virtual void SetManager(CPaintManagerUI* pManager, CControlUI* pParent);
+    virtual void SetManager(CControlHost* pManager, CControlUI* pParent);
     // Visits this control and its subtree, parents before children.
     virtual void ForEach(FunctionRef<void(CControlUI*)> fn);
     virtual CControlUI* FindControlByName(const std::wstring& name);
@@ -144,11 +137,11 @@ public:
     // Layout and drawing.
     virtual void DoEvent(TEventUI& event);
     virtual void DoPaint(HDC hDC, const RECT& rcPaint);
-    virtual void PaintBkColor(HDC hDC);
-    virtual void PaintBkImage(HDC hDC);
+    void PaintBkColor(HDC hDC);
+    void PaintBkImage(HDC hDC);
     virtual void PaintStatusImage(HDC hDC);
     virtual void PaintText(HDC hDC);
-    virtual void PaintBorder(HDC hDC);
+    void PaintBorder(HDC hDC);
     // Draws an image attribute value into this control's rectangle; false when it cannot.
     // With an opaque `shapeColor`, only the image's shape is drawn, in that colour.
     bool DrawImage(HDC hDC, const std::wstring& image, DWORD shapeColor = 0);
@@ -167,6 +160,14 @@ public:
     virtual std::wstring GetAccessibleValue() const { return m_sAccValue; }
     void SetAccessibleValue(const std::wstring& value);
 
+    // A control drawn by a native child window of its own registers with its host
+    // (CControlHost::RegisterNativeField), which then calls these on the window's thread.
+    virtual HWND GetNativeWindow() const;
+    virtual void CreateNativeWindow();  // once the window's first picture is out
+    virtual void SyncNativeWindow();    // position, visibility, font after a layout
+    // The window's WM_COMMAND and WM_CTLCOLOR* messages about the child; true when handled.
+    virtual bool OnNativeMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+
     // A layout attribute; unknown names are ignored.
     virtual void SetAttribute(const std::wstring& name, const std::wstring& value);
     // What a click does; "click" is sent here. False when disabled or invisible.
@@ -180,7 +181,7 @@ protected:
     // The control's rectangle less its text padding.
     RECT TextRect() const;
 
-    CPaintManagerUI* m_pManager = nullptr;
+    CControlHost* m_pManager = nullptr;
     CControlUI* m_pParent = nullptr;
     std::wstring m_sName;
     std::wstring m_sText;

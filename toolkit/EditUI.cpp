@@ -1,13 +1,12 @@
 #include "EditUI.h"
 #include "HighContrast.h"
 #include "AttributeParse.h"
-#include "PaintManagerUI.h"
 #include <oleacc.h>
 
 CEditUI::CEditUI() { m_cursor = IDC_IBEAM; }
 
 CEditUI::~CEditUI() {
-    if (m_pManager) m_pManager->UnregisterEdit(this);
+    if (m_pManager) m_pManager->UnregisterNativeField(this);
     DestroyNativeWindow();
 }
 
@@ -36,16 +35,16 @@ void CEditUI::DestroyNativeWindow() {
     m_hEdit = nullptr;
 }
 
-void CEditUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent) {
+void CEditUI::SetManager(CControlHost* pManager, CControlUI* pParent) {
     if (m_pManager && m_pManager != pManager) {
-        m_pManager->UnregisterEdit(this);
+        m_pManager->UnregisterNativeField(this);
         m_sText = GetText();
         DestroyNativeWindow();
     }
     CLabelUI::SetManager(pManager, pParent);
     // The native field comes once the window's first picture is out (the manager asks for
     // it): making the first one loads the common controls, which that picture does not need.
-    if (m_pManager) m_pManager->RegisterEdit(this);
+    if (m_pManager) m_pManager->RegisterNativeField(this);
 }
 
 std::wstring CEditUI::GetText() const {
@@ -158,6 +157,19 @@ void CEditUI::OnNativeCommand(WORD code) {
     } else if (code == EN_SETFOCUS) {
         if (m_pManager->GetFocus() != this) m_pManager->SetFocus(this);
     }
+}
+
+bool CEditUI::OnNativeMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+    if (uMsg == WM_COMMAND) {
+        OnNativeCommand(HIWORD(wParam));
+        return true;
+    }
+    if (uMsg == WM_CTLCOLOREDIT || uMsg == WM_CTLCOLORSTATIC) {
+        lRes = reinterpret_cast<LRESULT>(OnCtlColor(reinterpret_cast<HDC>(wParam)));
+        return true;
+    }
+    (void)lParam;
+    return false;
 }
 
 HBRUSH CEditUI::OnCtlColor(HDC hDC) {

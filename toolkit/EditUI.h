@@ -26,19 +26,17 @@ public:
     void SetMaxChar(int count);
     void SetReadOnly(bool b);
     void SetPasswordMode(bool b);
-    HWND GetNativeWindow() const { return m_hEdit; }
+    HWND GetNativeWindow() const override { return m_hEdit; }
 
     void SetPos(const RECT& rc) override;
-    void SetManager(CPaintManagerUI* pManager, CControlUI* pParent) override;
+    void SetManager(CControlHost* pManager, CControlUI* pParent) override;
     void DoEvent(TEventUI& event) override;
     void PaintText(HDC hDC) override;
     void SetAttribute(const std::wstring& name, const std::wstring& value) override;
 
-    // Called by the paint manager (on the window's thread).
-    void CreateNativeWindow();        // once the window's first picture is out
-    void SyncNativeWindow();          // position, visibility, font after a layout
-    void OnNativeCommand(WORD code);  // EN_CHANGE, EN_SETFOCUS, EN_KILLFOCUS
-    HBRUSH OnCtlColor(HDC hDC);
+    void CreateNativeWindow() override;
+    void SyncNativeWindow() override;
+    bool OnNativeMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) override;
 
 private:
     // Where the native field stands and how it shows its text; the stand-in drawn before
@@ -51,6 +49,8 @@ private:
         int rightMargin = 0;
     };
     FieldPlace PlaceField(HDC hDC) const;
+    void OnNativeCommand(WORD code);  // EN_CHANGE, EN_SETFOCUS
+    HBRUSH OnCtlColor(HDC hDC);
     void DestroyNativeWindow();
 
     HWND m_hEdit = nullptr;

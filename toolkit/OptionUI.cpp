@@ -3,7 +3,6 @@
 #include "DpiScale.h"
 #include "GdiObject.h"
 #include "HighContrast.h"
-#include "PaintManagerUI.h"
 #include "RenderUI.h"
 #include <oleacc.h>
 

@@ -9,7 +9,7 @@ public:
     LPCWSTR GetClass() const override;
     bool IsKind(ControlKind kind) const override;
 
-    bool IsSelected() const { return m_bSelected; }
+    bool IsSelected() const override { return m_bSelected; }
     void Selected(bool bSelected);
     const std::wstring& GetGroup() const { return m_sGroup; }
     void SetGroup(const std::wstring& group) { m_sGroup = group; }

@@ -1,7 +1,8 @@
 // What the paint manager tells screen readers: the accessible object of its window, the
 // numbering of the controls, and the events that report changes.
-#include "AccessibleWindow.h"
 #include "PaintManagerUI.h"
+
+#include "AccessibleWindow.h"
 #include "SystemLibrary.h"
 
 std::vector<CControlUI*> CPaintManagerUI::GetAccessibleControls() const {
@@ -21,6 +22,10 @@ LONG CPaintManagerUI::GetAccessibleChildId(const CControlUI* pControl) const {
         if (controls[i] == pControl) return static_cast<LONG>(i + 1);
     return 0;
 }
+
+DWORD CPaintManagerUI::GetAccessibleWindowRole() const { return m_dwAccRole; }
+
+const std::wstring& CPaintManagerUI::GetAccessibleWindowName() const { return m_sAccName; }
 
 void CPaintManagerUI::SetAccessibleWindow(DWORD role, const std::wstring& name) {
     m_dwAccRole = role;

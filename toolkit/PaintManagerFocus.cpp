@@ -1,10 +1,10 @@
 // Keyboard focus: the order Tab follows, the focus on a page that has just been shown, and the
 // mark that shows a keyboard user where the focus is.
+#include "PaintManagerUI.h"
+
 #include "FocusOrder.h"
 #include "HighContrast.h"
-#include "PaintManagerUI.h"
 #include "RenderUI.h"
-#include "TabLayoutUI.h"
 #include <algorithm>
 
 namespace {
@@ -21,7 +21,7 @@ bool g_bFocusMarkShown = false;
 
 bool IsOnShownPage(const CControlUI* control) {
     for (const CControlUI* p = control->GetParent(); p; p = p->GetParent())
-        if (ControlCast<CTabLayoutUI>(p)) return true;
+        if (p->IsKind(ControlKind::TabLayout)) return true;
     return false;
 }
 

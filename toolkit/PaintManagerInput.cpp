@@ -1,7 +1,6 @@
-#include "ControlLocator.h"
-#include "EditUI.h"
-#include "OptionUI.h"
 #include "PaintManagerUI.h"
+
+#include "ControlLocator.h"
 #include "TimerTable.h"
 #include "TooltipHost.h"
 #include <windowsx.h>
@@ -101,9 +100,9 @@ void CPaintManagerUI::OnClose() {
 }
 
 void CPaintManagerUI::ReturnKeyboardFocusToNativeField() {
-    CEditUI* edit = ControlCast<CEditUI>(m_pFocus);
-    if (!edit || !edit->IsEnabled() || !edit->IsVisibleInTree()) return;
-    HWND native = edit->GetNativeWindow();
+    CControlUI* field = m_pFocus;
+    if (!field || !field->IsEnabled() || !field->IsVisibleInTree()) return;
+    HWND native = field->GetNativeWindow();
     if (native && ::IsWindowVisible(native) && ::IsWindowEnabled(native) && ::GetFocus() != native)
         ::SetFocus(native);
 }
@@ -138,8 +137,7 @@ LRESULT CPaintManagerUI::AnswerLocator(WPARAM atom, LPARAM query) const {
         LRESULT state = CONTROL_STATE_EXISTS;
         if (c->IsVisibleInTree()) state |= CONTROL_STATE_VISIBLE;
         if (c->IsEnabled()) state |= CONTROL_STATE_ENABLED;
-        if (auto* opt = ControlCast<COptionUI>(c); opt && opt->IsSelected())
-            state |= CONTROL_STATE_SELECTED;
+        if (c->IsSelected()) state |= CONTROL_STATE_SELECTED;
         if (m_pFocus == c) state |= CONTROL_STATE_FOCUSED;
         return state;
     }
@@ -232,18 +230,11 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         if (m_pFocus) SendEvent(m_pFocus, UIEventType::Char, {0, 0}, wParam);
         return false;
     case WM_COMMAND:
-        if (CEditUI* edit = EditOfWindow(reinterpret_cast<HWND>(lParam))) {
-            edit->OnNativeCommand(HIWORD(wParam));
-            return true;
-        }
-        return false;
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC:
-        if (CEditUI* edit = EditOfWindow(reinterpret_cast<HWND>(lParam))) {
-            lRes = reinterpret_cast<LRESULT>(edit->OnCtlColor(reinterpret_cast<HDC>(wParam)));
-            return true;
-        }
-        return false;
+    case WM_CTLCOLORSTATIC: {
+        CControlUI* field = NativeFieldOf(reinterpret_cast<HWND>(lParam));
+        return field && field->OnNativeMessage(uMsg, wParam, lParam, lRes);
+    }
     case WM_SETFOCUS:
         ReturnKeyboardFocusToNativeField();
         return false;
@@ -266,7 +257,7 @@ bool CPaintManagerUI::TranslateMessage(const MSG* pMsg) {
     HWND parent = ::GetParent(pMsg->hwnd);
     if (!parent) return false;
     for (CPaintManagerUI* pm : Instances()) {
-        if (pm->m_hWndPaint == parent && pm->EditOfWindow(pMsg->hwnd)) {
+        if (pm->m_hWndPaint == parent && pm->NativeFieldOf(pMsg->hwnd)) {
             ::SendMessageW(parent, WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
             return true;
         }

@@ -1,7 +1,6 @@
 #include "PaintManagerUI.h"
 #include "WindowGeometry.h"
 #include "DpiScale.h"
-#include "EditUI.h"
 #include "FontTable.h"
 #include "HighContrast.h"
 #include "ImageCache.h"
@@ -127,7 +126,7 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
     // Keys go to the window itself unless a native field holds the focus.
     // Only while the window is active: a page shown behind a box or in a hidden window takes
     // no keyboard focus away from where the user is.
-    if (m_hWndPaint && !ControlCast<CEditUI>(m_pFocus) && ::GetActiveWindow() == m_hWndPaint) {
+    if (m_hWndPaint && !IsNativeField(m_pFocus) && ::GetActiveWindow() == m_hWndPaint) {
         HWND native = ::GetFocus();
         if (native != m_hWndPaint && (native == nullptr || ::IsChild(m_hWndPaint, native)))
             ::SetFocus(m_hWndPaint);
@@ -188,17 +187,13 @@ RECT CPaintManagerUI::GetCaptionRect() const { return ScaleByDpi(m_rcCaption, m_
 
 SIZE CPaintManagerUI::GetRoundCorner() const { return ScaleByDpi(m_szRoundCorner, m_nDpi); }
 
-int CPaintManagerUI::Scale(int value) const { return ScaleByDpi(value, m_nDpi); }
-
-RECT CPaintManagerUI::Scale(const RECT& rc) const { return ScaleByDpi(rc, m_nDpi); }
-
 void CPaintManagerUI::SetDpi(UINT dpi) {
     if (dpi == 0 || dpi == m_nDpi) return;
     m_nDpi = dpi;
     m_fonts->SetDpi(dpi);
     m_images->Clear();
     // The fields must not keep drawing with the fonts just freed.
-    SyncEdits();
+    SyncNativeFields();
     NeedUpdate();
 }
 
@@ -269,12 +264,12 @@ void CPaintManagerUI::DoLayout() {
         return;
     }
     m_pRoot->SetPos(client);
-    SyncEdits();
+    SyncNativeFields();
     m_bFirstLayout = true;
 }
 
-void CPaintManagerUI::SyncEdits() {
-    for (CEditUI* edit : m_edits) edit->SyncNativeWindow();
+void CPaintManagerUI::SyncNativeFields() {
+    for (CControlUI* field : m_nativeFields) field->SyncNativeWindow();
 }
 
 void CPaintManagerUI::PaintTo(HDC hDC, const RECT& rcPaint) {
@@ -333,7 +328,7 @@ void CPaintManagerUI::OnSystemColorsChanged() {
 }
 
 void CPaintManagerUI::OnFirstPictureOut() {
-    for (CEditUI* edit : std::vector<CEditUI*>(m_edits)) edit->CreateNativeWindow();
+    for (CControlUI* field : std::vector<CControlUI*>(m_nativeFields)) field->CreateNativeWindow();
     ReturnKeyboardFocusToNativeField();
     if (m_tooltip) m_tooltip->Start();
 }
@@ -364,20 +359,25 @@ void CPaintManagerUI::ReapControl(CControlUI* pControl) {
     KillTimer(pControl);
 }
 
-void CPaintManagerUI::RegisterEdit(CEditUI* pEdit) {
-    if (std::find(m_edits.begin(), m_edits.end(), pEdit) == m_edits.end()) m_edits.push_back(pEdit);
+void CPaintManagerUI::RegisterNativeField(CControlUI* pControl) {
+    if (!IsNativeField(pControl)) m_nativeFields.push_back(pControl);
     // A field added after the first picture gets its native window at once.
-    if (m_bFirstPictureOut) pEdit->CreateNativeWindow();
+    if (m_bFirstPictureOut) pControl->CreateNativeWindow();
 }
 
-void CPaintManagerUI::UnregisterEdit(CEditUI* pEdit) {
-    if (m_tooltip) m_tooltip->RemoveChildTip(pEdit->GetNativeWindow());
-    m_edits.erase(std::remove(m_edits.begin(), m_edits.end(), pEdit), m_edits.end());
+void CPaintManagerUI::UnregisterNativeField(CControlUI* pControl) {
+    if (m_tooltip) m_tooltip->RemoveChildTip(pControl->GetNativeWindow());
+    m_nativeFields.erase(std::remove(m_nativeFields.begin(), m_nativeFields.end(), pControl),
+                         m_nativeFields.end());
 }
 
-CEditUI* CPaintManagerUI::EditOfWindow(HWND hWnd) const {
-    for (CEditUI* edit : m_edits)
-        if (edit->GetNativeWindow() == hWnd) return edit;
+bool CPaintManagerUI::IsNativeField(const CControlUI* pControl) const {
+    return std::find(m_nativeFields.begin(), m_nativeFields.end(), pControl) != m_nativeFields.end();
+}
+
+CControlUI* CPaintManagerUI::NativeFieldOf(HWND hWnd) const {
+    for (CControlUI* field : m_nativeFields)
+        if (field->GetNativeWindow() == hWnd) return field;
     return nullptr;
 }
 

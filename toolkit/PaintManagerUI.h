@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "AccessibleHost.h"
 #include "ControlUI.h"
 #include "NotifyUI.h"
 
-class CEditUI;
 class CImageCache;
 class CFontTable;
 class CTimerTable;
@@ -18,8 +18,10 @@ struct TImageInfo;
 
 // One per window: owns the control tree built from the window's layout, paints it double
 // buffered, routes mouse, keyboard, focus and timers to the controls and sends their
-// notifications to the registered receivers. Lives on the window's thread.
-class CPaintManagerUI {
+// notifications to the registered receivers. Lives on the window's thread. It knows the
+// controls only as CControlUI; what one kind of control needs of it goes through the hooks of
+// that base class.
+class CPaintManagerUI final : public IAccessibleHost {
 public:
     CPaintManagerUI();
     ~CPaintManagerUI();
@@ -32,20 +34,20 @@ public:
     static bool SetResourceZip(const void* data, unsigned int size, const char* password);
 
     void Init(HWND hWnd, LPCWSTR pstrName = nullptr);
-    HWND GetPaintWindow() const { return m_hWndPaint; }
     const std::wstring& GetName() const { return m_sName; }
 
     // Takes ownership of the tree (null is refused) and lays it out on the next paint.
     bool AttachDialog(CControlUI* pRoot);
-    CControlUI* GetRoot() const { return m_pRoot.get(); }
+    CControlUI* GetRoot() const override { return m_pRoot.get(); }
 
     bool AddNotifier(INotifyUI* pNotifier);
     bool RemoveNotifier(INotifyUI* pNotifier);
     // Sends a notification to every receiver, synchronously.
-    void SendNotify(CControlUI* pSender, const std::wstring& type, WPARAM wParam = 0, LPARAM lParam = 0);
+    void SendNotify(CControlUI* pSender, const std::wstring& type, WPARAM wParam = 0,
+                    LPARAM lParam = 0) override;
 
     CControlUI* FindControl(const std::wstring& name) const;
-    CControlUI* FindControl(POINT pt) const;
+    CControlUI* FindControl(POINT pt) const override;
     // The frameless window's hit test: HTCAPTION where a press should drag the window (inside
     // the layout's caption band, on a control whose class is none of `exemptClasses`),
     // HTCLIENT everywhere else. `lParam` is WM_NCHITTEST's screen point.
@@ -56,18 +58,15 @@ public:
         return ControlCast<T>(FindControl(name));
     }
 
-    CControlUI* GetFocus() const { return m_pFocus; }
-    void SetFocus(CControlUI* pControl);
+    void SetFocus(CControlUI* pControl) override;
     // The visible, enabled controls that take the focus, in the order Tab visits them.
     std::vector<CControlUI*> GetFocusOrder() const;
-    // Called by a tab layout that has shown `page`: the focus goes to the page's first control.
-    void OnPageShown(CControlUI* page);
+    void OnPageShown(CControlUI* page) override;
     // Whether the focused control is drawn with its mark (after keyboard use, for every window
     // of the thread); the mark's colour comes from the layout's window element.
     static bool IsFocusMarkShown();
     static void ShowFocusMark(bool bShow);
     void SetFocusMarkColor(DWORD argb) { m_dwFocusMarkColor = argb; }
-    CControlUI* GetHot() const { return m_pHot; }
 
     // Per-control timers: the window's timer, delivered as "timer" notifications with the
     // control as sender and the identifier as wParam. Setting a running timer again
@@ -86,12 +85,9 @@ public:
     SIZE GetRoundCorner() const;
     void SetRoundCorner(int cx, int cy) { m_szRoundCorner = {cx, cy}; }
 
-    // The DPI the window is drawn at: taken from the system at Init (a window with an owner
-    // that has a manager takes the owner's), changed by WM_DPICHANGED. Every length of the
-    // layout is scaled by it; at 96 nothing is.
-    UINT GetDpi() const { return m_nDpi; }
-    int Scale(int value) const;
-    RECT Scale(const RECT& rc) const;
+    // The DPI the window is drawn at (GetDpi) is taken from the system at Init (a window with
+    // an owner that has a manager takes the owner's) and changed by WM_DPICHANGED. Every length
+    // of the layout is scaled by it; at 96 nothing is.
     // Changes the DPI: fonts made anew at their scaled size, images taken again for it, the
     // layout redone; the window keeps its size. WM_DPICHANGED does this, then gives the window
     // the suggested rectangle, and boxes it owns follow: their size at the new DPI, centred
@@ -101,18 +97,18 @@ public:
     // Fonts by index: face, pixel size, weight. An unknown index gives the default font.
     int AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic,
                 bool isDefault);
-    HFONT GetFont(int id) const;
+    HFONT GetFont(int id) const override;
     // Decoded image of the resource archive (cached), or null when it cannot be read.
     const TImageInfo* GetImage(const std::wstring& path);
     // The image for drawing at the window's DPI: its size is the image's own scaled by the
     // DPI, taken from the skin's nearest variant at or above the scale (LAYOUT.md).
-    const TImageInfo* GetScaledImage(const std::wstring& path);
+    const TImageInfo* GetScaledImage(const std::wstring& path) override;
     // The scaled image shrunk to a smaller size by area averaging (null when it cannot be).
-    const TImageInfo* GetShrunkImage(const std::wstring& path, int width, int height);
+    const TImageInfo* GetShrunkImage(const std::wstring& path, int width, int height) override;
 
-    void NeedUpdate();
+    void NeedUpdate() override;
     void Invalidate();
-    void Invalidate(const RECT& rc);
+    void Invalidate(const RECT& rc) override;
     bool IsLayoutDone() const { return m_bFirstLayout; }
     // Lays the tree out now when it needs it (normally done before painting).
     void UpdateLayout();
@@ -127,21 +123,21 @@ public:
     // What screen readers see: the controls they are told about (child id = index + 1), the
     // window's own role and name (0 and empty: a client area named by the window title), and
     // the events that tell them about changes (`pControl` null: the window itself).
-    std::vector<CControlUI*> GetAccessibleControls() const;
-    LONG GetAccessibleChildId(const CControlUI* pControl) const;
+    std::vector<CControlUI*> GetAccessibleControls() const override;
+    LONG GetAccessibleChildId(const CControlUI* pControl) const override;
     void SetAccessibleWindow(DWORD role, const std::wstring& name);
-    DWORD GetAccessibleWindowRole() const { return m_dwAccRole; }
-    const std::wstring& GetAccessibleWindowName() const { return m_sAccName; }
-    void NotifyAccessibleEvent(DWORD event, const CControlUI* pControl);
+    DWORD GetAccessibleWindowRole() const override;
+    const std::wstring& GetAccessibleWindowName() const override;
+    void NotifyAccessibleEvent(DWORD event, const CControlUI* pControl) override;
     // A reader's "press" of a child, carried out from the window's own message.
-    bool PostAccessibleAction(LONG childId) const;
+    bool PostAccessibleAction(LONG childId) const override;
 
     // Called by controls.
-    void ReapControl(CControlUI* pControl);
-    void RegisterEdit(CEditUI* pEdit);
-    void UnregisterEdit(CEditUI* pEdit);
-    void UpdateToolTip();
-    void SetNativeToolTip(HWND hWndChild, const std::wstring& text);
+    void ReapControl(CControlUI* pControl) override;
+    void RegisterNativeField(CControlUI* pControl) override;
+    void UnregisterNativeField(CControlUI* pControl) override;
+    void UpdateToolTip() override;
+    void SetNativeToolTip(HWND hWndChild, const std::wstring& text) override;
 
 private:
     // Every initialised manager of the thread, for the modal loop's pre-translation.
@@ -171,8 +167,9 @@ private:
     void ReturnKeyboardFocusToNativeField();
     LRESULT AnswerLocator(WPARAM atom, LPARAM query) const;
     void SendEvent(CControlUI* pControl, UIEventType type, POINT pt, WPARAM wParam = 0);
-    CEditUI* EditOfWindow(HWND hWnd) const;
-    void SyncEdits();
+    CControlUI* NativeFieldOf(HWND hWnd) const;
+    bool IsNativeField(const CControlUI* pControl) const;
+    void SyncNativeFields();
     void MoveFocus(bool backwards);
     RECT FocusMarkRect(const CControlUI* control) const;
     void PaintFocusMark(HDC hDC);
@@ -182,13 +179,10 @@ private:
     void OnAccessibleAction(LONG childId);
     void DisconnectAccessible();
 
-    HWND m_hWndPaint = nullptr;
     std::wstring m_sName;
     std::unique_ptr<CControlUI> m_pRoot;
     std::vector<INotifyUI*> m_notifiers;
-    std::vector<CEditUI*> m_edits;
-    CControlUI* m_pFocus = nullptr;
-    CControlUI* m_pHot = nullptr;
+    std::vector<CControlUI*> m_nativeFields;
     CControlUI* m_pPressed = nullptr;
     bool m_bMouseTracking = false;
     bool m_bNeedUpdate = true;
@@ -199,7 +193,6 @@ private:
     SIZE m_szInit = {0, 0};
     RECT m_rcCaption = {0, 0, 0, 0};
     SIZE m_szRoundCorner = {0, 0};
-    UINT m_nDpi = 96;
     std::unique_ptr<CFontTable> m_fonts;
     std::unique_ptr<CImageCache> m_images;
     std::unique_ptr<CTimerTable> m_timers;

@@ -1,5 +1,4 @@
 #include "RenderUI.h"
-#include "ControlUI.h"
 #include "GdiObject.h"
 
 BOOL AlphaBlendUI(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy,

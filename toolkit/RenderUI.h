@@ -4,6 +4,16 @@
 #include "AttributeParse.h"
 #include "ImageInfo.h"
 
+// Text alignment bits (DrawText flags are derived from them).
+enum : UINT {
+    UI_ALIGN_LEFT = 0x0,
+    UI_ALIGN_CENTER = 0x1,
+    UI_ALIGN_RIGHT = 0x2,
+    UI_VALIGN_TOP = 0x0,
+    UI_VALIGN_CENTER = 0x10,
+    UI_VALIGN_BOTTOM = 0x20,
+};
+
 // Drawing primitives of the controls. Colours are ARGB; alpha 0 draws nothing.
 void FillColor(HDC hDC, const RECT& rc, DWORD argb);
 void DrawBorder(HDC hDC, const RECT& rc, DWORD argb, int size);

@@ -1,6 +1,5 @@
 #include "TabLayoutUI.h"
 #include "AttributeParse.h"
-#include "PaintManagerUI.h"
 
 LPCWSTR CTabLayoutUI::GetClass() const { return L"TabLayout"; }
 
