@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "toolkit/SystemLibrary.h"
+#include "toolkit/base/SystemLibrary.h"
 
 namespace {
 // The system's values, not in the headers of every SDK that builds this.

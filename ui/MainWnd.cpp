@@ -10,7 +10,7 @@
 #include "install/ProductNames.h"
 #include "support/ModuleDirectory.h"
 #include "support/SystemHelpers.h"
-#include "toolkit/WindowGeometry.h"
+#include "toolkit/base/WindowGeometry.h"
 #include "ui/InstallLocation.h"
 #include "ui/MessageBoxWnd.h"
 #include "ui/ProgressModel.h"

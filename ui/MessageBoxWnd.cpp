@@ -3,7 +3,7 @@
 #include <oleacc.h>
 #include <windowsx.h>
 
-#include "toolkit/WindowGeometry.h"
+#include "toolkit/base/WindowGeometry.h"
 #include "ui/WindowLayouts.h"
 #include "ui/WindowTexts.h"
 

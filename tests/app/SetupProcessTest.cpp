@@ -15,7 +15,7 @@
 #include "ProcessRunner.h"
 #include "TestFiles.h"
 #include "WindowDriver.h"
-#include "toolkit/ControlLocator.h"
+#include "toolkit/window/ControlLocator.h"
 
 namespace {
 

@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Fails when a source file of a layer includes a header of a layer above it.
+"""Fails when an include climbs a layer or closes a loop.
 
 Each product folder is one layer and may include only its own headers and those of the
-layers it is allowed to use. A quoted include is either folder-qualified ("install/X.h"),
-and then the folder must be allowed, or bare ("X.h"), and then the header must stand beside
-the including file: a bare include that an include path resolves elsewhere would hide a
-dependency from this check.
+layers it is allowed to use; a subfolder listed in LAYERS is a layer of its own inside its
+folder. A quoted include is either folder-qualified ("install/X.h"), and then its layer must
+be allowed, or bare ("X.h"), and then the header must stand beside the including file: a bare
+include that an include path resolves elsewhere would hide a dependency from this check.
+
+Inside a layer no two files may depend on each other in a loop. A header and the sources that
+implement it count as one unit: X.cpp implements X.h beside it, and a source without such a
+header implements the header beside it that it includes first (PaintManagerFocus.cpp, say,
+implements PaintManagerUI.h). A unit depends on every unit that one of its files includes.
 
 usage: check-layers.py SOURCE_ROOT
 """
@@ -13,11 +18,20 @@ import os
 import re
 import sys
 
-# The layers, bottom first, and what each may use.
-ALLOWED = {
+# The layers, bottom first, and what each may use. A layer may always use its own subfolder
+# layers, and an allowed layer includes its subfolder layers.
+LAYERS = {
     "support": set(),
     "zip": {"support"},
     "install": {"support", "zip"},
+    "toolkit/base": {"support", "zip"},
+    "toolkit/images": {"toolkit/base", "support"},
+    "toolkit/controls": {"toolkit/images", "toolkit/base", "support"},
+    "toolkit/accessibility": {"toolkit/controls", "toolkit/base", "support"},
+    "toolkit/window": {"toolkit/accessibility", "toolkit/controls", "toolkit/images", "toolkit/base",
+                       "support"},
+    "toolkit/layout": {"toolkit/window", "toolkit/controls", "toolkit/images", "toolkit/base",
+                       "support", "zip"},
     "toolkit": {"support", "zip"},
     "ui": {"toolkit", "install", "support", "zip"},
     "app": {"ui", "toolkit", "install", "support", "zip"},
@@ -26,41 +40,132 @@ ALLOWED = {
 GENERATED = {"SkinConfig.h", "UninstallConfig.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCES = (".cpp", ".h", ".hpp", ".c", ".inl")
+HEADERS = (".h", ".hpp", ".inl")
+
+
+def layer_of(rel):
+    """The innermost layer that holds the root-relative path, or None."""
+    best = None
+    for layer in LAYERS:
+        if rel == layer or rel.startswith(layer + "/"):
+            if best is None or len(layer) > len(best):
+                best = layer
+    return best
+
+
+def may_use(layer, target):
+    if target == layer or target.startswith(layer + "/"):
+        return True
+    return any(target == a or target.startswith(a + "/") for a in LAYERS[layer])
+
+
+def product_files(root):
+    tops = sorted({layer.split("/", 1)[0] for layer in LAYERS})
+    for top in tops:
+        folder = os.path.join(root, top)
+        for dirpath, dirnames, filenames in os.walk(folder):
+            dirnames.sort()
+            for name in sorted(filenames):
+                if name.endswith(SOURCES):
+                    yield os.path.relpath(os.path.join(dirpath, name), root).replace(os.sep, "/")
+
+
+def read_includes(root, rel):
+    with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            m = INCLUDE.match(line)
+            if m and m.group(1) not in GENERATED:
+                yield number, m.group(1)
+
+
+def resolve(root, rel, target):
+    """The root-relative path that a quoted include names, or None when it names nothing."""
+    if "/" not in target:
+        path = os.path.join(os.path.dirname(rel), target).replace(os.sep, "/")
+    else:
+        path = target
+    return path if os.path.isfile(os.path.join(root, path)) else None
+
+
+def unit_of(root, rel, first_include):
+    """The unit of a root-relative file, given the path of the first header it includes."""
+    stem, ext = os.path.splitext(rel)
+    if ext in HEADERS:
+        return stem
+    for header_ext in HEADERS:
+        if os.path.isfile(os.path.join(root, stem + header_ext)):
+            return stem
+    if first_include and os.path.dirname(first_include) == os.path.dirname(rel):
+        return os.path.splitext(first_include)[0]
+    return stem
+
+
+def find_loops(edges):
+    """Strongly connected groups of more than one unit (Tarjan), each as a sorted list."""
+    index, low, stack, on_stack, loops = {}, {}, [], set(), []
+    counter = [0]
+
+    def visit(v):
+        index[v] = low[v] = counter[0]
+        counter[0] += 1
+        stack.append(v)
+        on_stack.add(v)
+        for w in sorted(edges.get(v, ())):
+            if w not in index:
+                visit(w)
+                low[v] = min(low[v], low[w])
+            elif w in on_stack:
+                low[v] = min(low[v], index[w])
+        if low[v] == index[v]:
+            group = []
+            while True:
+                w = stack.pop()
+                on_stack.discard(w)
+                group.append(w)
+                if w == v:
+                    break
+            if len(group) > 1:
+                loops.append(sorted(group))
+
+    sys.setrecursionlimit(10000)
+    for v in sorted(edges):
+        if v not in index:
+            visit(v)
+    return loops
 
 
 def check(root):
     faults = []
-    for layer, allowed in sorted(ALLOWED.items()):
-        folder = os.path.join(root, layer)
-        if not os.path.isdir(folder):
+    for layer in sorted(LAYERS):
+        if not os.path.isdir(os.path.join(root, layer)):
             faults.append(f"{layer}/: the layer's folder is missing")
-            continue
-        for dirpath, dirnames, filenames in os.walk(folder):
-            dirnames.sort()
-            for name in sorted(filenames):
-                if not name.endswith(SOURCES):
-                    continue
-                path = os.path.join(dirpath, name)
-                rel = os.path.relpath(path, root)
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    for number, line in enumerate(f, 1):
-                        m = INCLUDE.match(line)
-                        if not m:
-                            continue
-                        target = m.group(1)
-                        if target in GENERATED:
-                            continue
-                        if "/" not in target:
-                            if not os.path.exists(os.path.join(dirpath, target)):
-                                faults.append(f"{rel}:{number}: bare include \"{target}\" is not beside the file")
-                            continue
-                        top = target.split("/", 1)[0]
-                        if top == layer or top in allowed:
-                            continue
-                        if top in ALLOWED:
-                            faults.append(f"{rel}:{number}: {layer}/ may not include \"{target}\" ({top}/ is not below it)")
-                        elif not os.path.exists(os.path.join(root, target)):
-                            faults.append(f"{rel}:{number}: \"{target}\" is not a header of the tree")
+    edges, where = {}, {}
+    for rel in product_files(root):
+        layer = layer_of(rel)
+        includes = list(read_includes(root, rel))
+        resolved = [(n, t, resolve(root, rel, t)) for n, t in includes]
+        first = next((path for _, _, path in resolved if path), None)
+        unit = unit_of(root, rel, first)
+        edges.setdefault(unit, set())
+        for number, target, path in resolved:
+            if "/" not in target and path is None:
+                faults.append(f"{rel}:{number}: bare include \"{target}\" is not beside the file")
+                continue
+            if path is None:
+                faults.append(f"{rel}:{number}: \"{target}\" is not a header of the tree")
+                continue
+            other = layer_of(path)
+            if other is not None and layer is not None and not may_use(layer, other):
+                faults.append(f"{rel}:{number}: {layer}/ may not include \"{target}\" ({other}/ is not below it)")
+            to = os.path.splitext(path)[0]
+            if to != unit:
+                edges[unit].add(to)
+                where.setdefault((unit, to), f"{rel}:{number}")
+    for group in find_loops(edges):
+        members = set(group)
+        links = [f"{where[(a, b)]} ({a} -> {b})" for a in group for b in sorted(edges[a])
+                 if b in members]
+        faults.append("include loop between " + ", ".join(group) + ": " + "; ".join(links))
     return faults
 
 
@@ -72,9 +177,9 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"layers: {len(faults)} include(s) break the layer order")
+        print(f"layers: {len(faults)} fault(s) in the include order")
         return 1
-    print("layers: every include stays in its layer or goes down")
+    print("layers: every include stays in its layer or goes down, and none closes a loop")
     return 0
 
 

@@ -4,8 +4,8 @@
 #include "PngCheck.h"
 #include "ResourceAccess.h"
 #include "SkinConfig.h"
-#include "toolkit/ImageLoader.h"
-#include "toolkit/PngDecoder.h"
+#include "toolkit/images/ImageLoader.h"
+#include "toolkit/images/PngDecoder.h"
 #include "zip/ZipReader.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "AccessibleWindow.h"
+#include "toolkit/accessibility/AccessibleWindow.h"
 #include "GuiTestEnvironment.h"
 #include "MessagePump.h"
 #include "TestWindow.h"

@@ -1,4 +1,4 @@
-#include "AttributeParse.h"
+#include "toolkit/base/AttributeParse.h"
 #include <gtest/gtest.h>
 
 #include <cstring>

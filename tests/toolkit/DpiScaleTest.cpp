@@ -1,11 +1,11 @@
 // Layouts written for 96 DPI drawn at other DPIs: the arithmetic, the shrinking of images, the
 // choice of an image's variant and a layout laid out at a DPI.
-#include "DpiScale.h"
-#include "ImageCache.h"
-#include "ImageLoader.h"
-#include "ImageResample.h"
+#include "toolkit/base/DpiScale.h"
+#include "toolkit/images/ImageCache.h"
+#include "toolkit/images/ImageLoader.h"
+#include "toolkit/images/ImageResample.h"
 #include "TestSkin.h"
-#include "Toolkit.h"
+#include "toolkit/Toolkit.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "FocusOrder.h"
+#include "toolkit/window/FocusOrder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The toolkit's own PNG decoding against the system's imaging component: for every form it
 // decodes itself the pixels must be the component's to the byte, and every other form must be
 // left to the component.
-#include "ImageLoader.h"
-#include "PngDecoder.h"
-#include "ResourceArchive.h"
+#include "toolkit/images/ImageLoader.h"
+#include "toolkit/images/PngDecoder.h"
+#include "toolkit/base/ResourceArchive.h"
 #include "TestSkin.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "GdiObject.h"
+#include "toolkit/base/GdiObject.h"
 #include "TestSkin.h"
-#include "Toolkit.h"
+#include "toolkit/Toolkit.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>

@@ -1,5 +1,5 @@
 #include "MessagePump.h"
-#include "PaintManagerUI.h"
+#include "toolkit/window/PaintManagerUI.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ResourceArchive.h"
+#include "toolkit/base/ResourceArchive.h"
 #include "TestSkin.h"
 #include <gtest/gtest.h>
 #include <string>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/SystemLibrary.h"
+#include "toolkit/base/SystemLibrary.h"
 
 namespace {
 

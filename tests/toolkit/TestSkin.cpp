@@ -1,5 +1,5 @@
 #include "TestSkin.h"
-#include "ResourceArchive.h"
+#include "toolkit/base/ResourceArchive.h"
 #include <windows.h>
 
 const std::string& TestSkinBytes() {

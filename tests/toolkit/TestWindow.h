@@ -1,5 +1,5 @@
 #pragma once
-#include "Toolkit.h"
+#include "toolkit/Toolkit.h"
 #include <functional>
 #include <string>
 #include <vector>

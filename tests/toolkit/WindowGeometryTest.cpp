@@ -1,4 +1,4 @@
-#include "WindowGeometry.h"
+#include "toolkit/base/WindowGeometry.h"
 #include <gtest/gtest.h>
 
 namespace {

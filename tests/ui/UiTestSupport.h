@@ -8,7 +8,7 @@
 #include <string>
 
 #include "WindowDriver.h"
-#include "toolkit/WindowWnd.h"
+#include "toolkit/window/WindowWnd.h"
 #include "ui/MessageBoxWnd.h"
 
 class CPaintManagerUI;

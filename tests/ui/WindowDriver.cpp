@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "toolkit/ControlLocator.h"
+#include "toolkit/window/ControlLocator.h"
 
 bool WaitUntil(const std::function<bool()>& pred, DWORD timeoutMs) {
     const ULONGLONG end = ::GetTickCount64() + timeoutMs;

@@ -16,7 +16,7 @@
 #include <cwchar>
 
 #include "BenchCommon.h"
-#include "toolkit/ControlLocator.h"
+#include "toolkit/window/ControlLocator.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 
 #include "BenchCommon.h"
 #include "install/ProductNames.h"
-#include "toolkit/ControlLocator.h"
+#include "toolkit/window/ControlLocator.h"
 
 namespace {
 

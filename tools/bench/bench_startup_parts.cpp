@@ -26,9 +26,9 @@
 #include "install/ProductNames.h"
 #include "zip/ZipReader.h"
 #include "support/SystemHelpers.h"
-#include "toolkit/ImageLoader.h"
-#include "toolkit/ResourceArchive.h"
-#include "toolkit/SystemLibrary.h"
+#include "toolkit/images/ImageLoader.h"
+#include "toolkit/base/ResourceArchive.h"
+#include "toolkit/base/SystemLibrary.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 2) {

@@ -15,7 +15,7 @@
 // "main", "error", "success", "box" (either message box), optionally followed by "@PID".
 #include "install/ProductNames.h"
 #include "support/ThreadManager.h"
-#include "toolkit/ControlLocator.h"
+#include "toolkit/window/ControlLocator.h"
 
 #include <windows.h>
 #include <objbase.h>

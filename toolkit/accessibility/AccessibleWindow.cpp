@@ -1,0 +1,388 @@
+#include "AccessibleWindow.h"
+#include "toolkit/controls/ControlUI.h"
+#include "toolkit/base/SystemLibrary.h"
+#include "support/LogFile.h"
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+// oleaut32 and oleacc come from the system folder at run time, like the toolkit's other
+// libraries, so the program's import table stays the same.
+BSTR AllocText(const std::wstring& text) {
+    using Alloc = BSTR(WINAPI*)(const OLECHAR*, UINT);
+    static const Alloc alloc = GetSystemProc<Alloc>(L"oleaut32.dll", "SysAllocStringLen");
+    return alloc ? alloc(text.c_str(), static_cast<UINT>(text.size())) : nullptr;
+}
+
+// `out` is checked and cleared by the caller.
+HRESULT ReturnText(const std::wstring& text, BSTR* out) {
+    if (text.empty()) return S_FALSE;
+    *out = AllocText(text);
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+void SetChildVariant(VARIANT* v, LONG id) {
+    v->vt = VT_I4;
+    v->lVal = id;
+}
+
+const HRESULT kDisconnected = RPC_E_DISCONNECTED;
+
+// What a method's body threw, as the reader is told it: nothing may unwind into the reader's
+// call, which arrives through the system's frames. Logged here, once, as the window procedures
+// log theirs. Called only from a handler.
+HRESULT CaughtResult(const char* method) noexcept {
+    HRESULT hr = E_FAIL;
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+    } catch (...) {
+    }
+    g_LogFile.WriteLog("AccessibleWindow", __LINE__, L"exception in %S, 0x%08lX", method,
+                       static_cast<unsigned long>(hr));
+    return hr;
+}
+}  // namespace
+
+DWORD AccessibleStateOf(const CControlUI* control, bool focused) {
+    DWORD state = 0;
+    if (!control->IsVisibleInTree()) state |= STATE_SYSTEM_INVISIBLE;
+    if (!control->IsEnabled()) state |= STATE_SYSTEM_UNAVAILABLE;
+    if (control->IsFocusable() && control->IsEnabled()) state |= STATE_SYSTEM_FOCUSABLE;
+    if (focused) state |= STATE_SYSTEM_FOCUSED;
+    if (control->IsSelected()) state |= STATE_SYSTEM_CHECKED;
+    if (!control->IsFocusable() && control->GetAccessibleRole() != ROLE_SYSTEM_PROGRESSBAR)
+        state |= STATE_SYSTEM_READONLY;
+    return state;
+}
+
+CAccessibleWindow::CAccessibleWindow(IAccessibleHost* pManager) : m_pManager(pManager) {}
+
+// Each method checks its arguments and clears what it answers in before anything that can
+// throw; its handler turns whatever was thrown into the result (CaughtResult).
+
+HRESULT CAccessibleWindow::QueryInterface(REFIID riid, void** ppv) noexcept {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid == __uuidof(IUnknown) || riid == __uuidof(IDispatch) || riid == __uuidof(IAccessible)) {
+        *ppv = static_cast<IAccessible*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return E_NOINTERFACE;
+}
+
+ULONG CAccessibleWindow::AddRef() noexcept { return static_cast<ULONG>(::InterlockedIncrement(&m_cRef)); }
+
+ULONG CAccessibleWindow::Release() noexcept {
+    const LONG left = ::InterlockedDecrement(&m_cRef);
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+}
+
+HRESULT CAccessibleWindow::GetTypeInfoCount(UINT* pctinfo) noexcept {
+    if (!pctinfo) return E_INVALIDARG;
+    *pctinfo = 0;
+    return S_OK;
+}
+HRESULT CAccessibleWindow::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) noexcept {
+    if (!ppTInfo) return E_INVALIDARG;
+    *ppTInfo = nullptr;
+    return E_NOTIMPL;
+}
+HRESULT CAccessibleWindow::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept {
+    return E_NOTIMPL;
+}
+HRESULT CAccessibleWindow::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                  UINT*) noexcept {
+    return E_NOTIMPL;
+}
+
+HWND CAccessibleWindow::Window() const { return m_pManager ? m_pManager->GetPaintWindow() : nullptr; }
+
+HRESULT CAccessibleWindow::Resolve(const VARIANT& varChild, CControlUI*& control) const {
+    control = nullptr;
+    if (!m_pManager || !::IsWindow(Window())) return kDisconnected;
+    if (varChild.vt != VT_I4) return E_INVALIDARG;
+    if (varChild.lVal == CHILDID_SELF) return S_OK;
+    const std::vector<CControlUI*> all = m_pManager->GetAccessibleControls();
+    if (varChild.lVal < 1 || static_cast<size_t>(varChild.lVal) > all.size()) return E_INVALIDARG;
+    control = all[static_cast<size_t>(varChild.lVal) - 1];
+    return S_OK;
+}
+
+HRESULT CAccessibleWindow::get_accParent(IDispatch** ppdispParent) noexcept try {
+    if (!ppdispParent) return E_INVALIDARG;
+    *ppdispParent = nullptr;
+    if (!m_pManager) return kDisconnected;
+    using FromWindow = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
+    static const FromWindow fromWindow =
+        GetSystemProc<FromWindow>(L"oleacc.dll", "AccessibleObjectFromWindow");
+    if (!fromWindow) return S_FALSE;
+    // The system's object of the window frame holds the client area.
+    return fromWindow(Window(), static_cast<DWORD>(OBJID_WINDOW), __uuidof(IDispatch),
+                      reinterpret_cast<void**>(ppdispParent));
+} catch (...) {
+    return CaughtResult("get_accParent");
+}
+
+HRESULT CAccessibleWindow::get_accChildCount(long* pcountChildren) noexcept try {
+    if (!pcountChildren) return E_INVALIDARG;
+    *pcountChildren = 0;
+    if (!m_pManager) return kDisconnected;
+    *pcountChildren = static_cast<long>(m_pManager->GetAccessibleControls().size());
+    return S_OK;
+} catch (...) {
+    return CaughtResult("get_accChildCount");
+}
+
+HRESULT CAccessibleWindow::get_accChild(VARIANT varChild, IDispatch** ppdispChild) noexcept try {
+    if (!ppdispChild) return E_INVALIDARG;
+    *ppdispChild = nullptr;
+    CControlUI* control = nullptr;
+    HRESULT hr = Resolve(varChild, control);
+    if (FAILED(hr)) return hr;
+    if (!control) {
+        AddRef();
+        *ppdispChild = this;
+        return S_OK;
+    }
+    return S_FALSE;  // a simple element: the reader asks this object about it by its id
+} catch (...) {
+    return CaughtResult("get_accChild");
+}
+
+HRESULT CAccessibleWindow::get_accName(VARIANT varChild, BSTR* pszName) noexcept try {
+    if (!pszName) return E_INVALIDARG;
+    *pszName = nullptr;
+    CControlUI* control = nullptr;
+    HRESULT hr = Resolve(varChild, control);
+    if (FAILED(hr)) return hr;
+    if (control) return ReturnText(control->GetAccessibleName(), pszName);
+    std::wstring name = m_pManager->GetAccessibleWindowName();
+    if (name.empty()) {
+        wchar_t title[512] = {};
+        ::GetWindowTextW(Window(), title, 512);
+        name = title;
+    }
+    return ReturnText(name, pszName);
+} catch (...) {
+    return CaughtResult("get_accName");
+}
+
+HRESULT CAccessibleWindow::get_accValue(VARIANT varChild, BSTR* pszValue) noexcept try {
+    if (!pszValue) return E_INVALIDARG;
+    *pszValue = nullptr;
+    CControlUI* control = nullptr;
+    HRESULT hr = Resolve(varChild, control);
+    if (FAILED(hr)) return hr;
+    return ReturnText(control ? control->GetAccessibleValue() : std::wstring(), pszValue);
+} catch (...) {
+    return CaughtResult("get_accValue");
+}
+
+HRESULT CAccessibleWindow::get_accDescription(VARIANT varChild, BSTR* pszDescription) noexcept try {
+    if (!pszDescription) return E_INVALIDARG;
+    *pszDescription = nullptr;
+    CControlUI* control = nullptr;
+    HRESULT hr = Resolve(varChild, control);
+    if (FAILED(hr)) return hr;
+    // A tooltip that says more than the name (浏览: 选择安装位置) is the description.
+    std::wstring text;
+    if (control && control->GetToolTip() != control->GetAccessibleName()) text = control->GetToolTip();
+    return ReturnText(text, pszDescription);
+} catch (...) {
+    return CaughtResult("get_accDescription");
+}
+
+HRESULT CAccessibleWindow::get_accRole(VARIANT varChild, VARIANT* pvarRole) noexcept try {
+    if (!pvarRole) return E_INVALIDARG;
+    pvarRole->vt = VT_EMPTY;
+    CControlUI* control = nullptr;
+    HRESULT hr = Resolve(varChild, control);
+    if (FAILED(hr)) return hr;
+    DWORD role = control ? control->GetAccessibleRole() : m_pManager->GetAccessibleWindowRole();
+    if (!control && role == 0) role = ROLE_SYSTEM_CLIENT;
+    SetChildVariant(pvarRole, static_cast<LONG>(role));
+    return S_OK;
+} catch (...) {
+    return CaughtResult("get_accRole");
+}
+
+HRESULT CAccessibleWindow::get_accState(VARIANT varChild, VARIANT* pvarState) noexcept try {
+    if (!pvarState) return E_INVALIDARG;
+    pvarState->vt = VT_EMPTY;
+    CControlUI* control = nullptr;
+    HRESULT hr = Resolve(varChild, control);
+    if (FAILED(hr)) return hr;
+    const HWND focus = ::GetFocus();
+    const bool windowHasFocus = focus && (focus == Window() || ::IsChild(Window(), focus));
+    DWORD state = 0;
+    if (control) {
+        state = AccessibleStateOf(control, m_pManager->GetFocus() == control);
+    } else {
+        state = STATE_SYSTEM_FOCUSABLE;
+        if (!::IsWindowVisible(Window())) state |= STATE_SYSTEM_INVISIBLE;
+        if (!::IsWindowEnabled(Window())) state |= STATE_SYSTEM_UNAVAILABLE;
+        if (windowHasFocus && !m_pManager->GetFocus()) state |= STATE_SYSTEM_FOCUSED;
+    }
+    SetChildVariant(pvarState, static_cast<LONG>(state));
+    return S_OK;
+} catch (...) {
+    return CaughtResult("get_accState");
+}
+
+HRESULT CAccessibleWindow::get_accHelp(VARIANT, BSTR* pszHelp) noexcept {
+    if (!pszHelp) return E_INVALIDARG;
+    *pszHelp = nullptr;
+    return S_FALSE;
+}
+
+HRESULT CAccessibleWindow::get_accHelpTopic(BSTR* pszHelpFile, VARIANT, long* pidTopic) noexcept {
+    if (!pszHelpFile || !pidTopic) return E_INVALIDARG;
+    *pszHelpFile = nullptr;
+    *pidTopic = 0;
+    return S_FALSE;
+}
+
+HRESULT CAccessibleWindow::get_accKeyboardShortcut(VARIANT, BSTR* pszKeyboardShortcut) noexcept {
+    if (!pszKeyboardShortcut) return E_INVALIDARG;
+    *pszKeyboardShortcut = nullptr;
+    return S_FALSE;
+}
+
+HRESULT CAccessibleWindow::get_accFocus(VARIANT* pvarChild) noexcept try {
+    if (!pvarChild) return E_INVALIDARG;
+    pvarChild->vt = VT_EMPTY;
+    if (!m_pManager) return kDisconnected;
+    const HWND focus = ::GetFocus();
+    if (!focus || (focus != Window() && !::IsChild(Window(), focus))) return S_FALSE;
+    const LONG id = m_pManager->GetAccessibleChildId(m_pManager->GetFocus());
+    SetChildVariant(pvarChild, id > 0 ? id : CHILDID_SELF);
+    return S_OK;
+} catch (...) {
+    return CaughtResult("get_accFocus");
+}
+
+HRESULT CAccessibleWindow::get_accSelection(VARIANT* pvarChildren) noexcept {
+    if (!pvarChildren) return E_INVALIDARG;
+    pvarChildren->vt = VT_EMPTY;
+    return m_pManager ? S_FALSE : kDisconnected;
+}
+
+HRESULT CAccessibleWindow::get_accDefaultAction(VARIANT varChild, BSTR* pszDefaultAction) noexcept try {
+    if (!pszDefaultAction) return E_INVALIDARG;
+    *pszDefaultAction = nullptr;
+    CControlUI* control = nullptr;
+    HRESULT hr = Resolve(varChild, control);
+    if (FAILED(hr)) return hr;
+    std::wstring action;
+    if (control && control->IsFocusable()) {
+        const DWORD role = control->GetAccessibleRole();
+        if (role == ROLE_SYSTEM_PUSHBUTTON)
+            action = L"按下";
+        else if (role == ROLE_SYSTEM_CHECKBUTTON || role == ROLE_SYSTEM_RADIOBUTTON)
+            action = control->IsSelected() ? L"取消选中" : L"选中";
+    }
+    return ReturnText(action, pszDefaultAction);
+} catch (...) {
+    return CaughtResult("get_accDefaultAction");
+}
+
+HRESULT CAccessibleWindow::accSelect(long flagsSelect, VARIANT varChild) noexcept try {
+    CControlUI* control = nullptr;
+    HRESULT hr = Resolve(varChild, control);
+    if (FAILED(hr)) return hr;
+    if (flagsSelect != SELFLAG_TAKEFOCUS || !control) return E_INVALIDARG;
+    if (!control->IsFocusable() || !control->IsEnabled() || !control->IsVisibleInTree()) return S_FALSE;
+    m_pManager->SetFocus(control);
+    return S_OK;
+} catch (...) {
+    return CaughtResult("accSelect");
+}
+
+HRESULT CAccessibleWindow::accLocation(long* pxLeft, long* pyTop, long* pcxWidth, long* pcyHeight,
+                                       VARIANT varChild) noexcept try {
+    if (!pxLeft || !pyTop || !pcxWidth || !pcyHeight) return E_INVALIDARG;
+    *pxLeft = *pyTop = *pcxWidth = *pcyHeight = 0;
+    CControlUI* control = nullptr;
+    HRESULT hr = Resolve(varChild, control);
+    if (FAILED(hr)) return hr;
+    RECT rc = {};
+    if (control)
+        rc = control->GetPos();
+    else
+        ::GetClientRect(Window(), &rc);
+    POINT tl = {rc.left, rc.top};
+    ::ClientToScreen(Window(), &tl);
+    *pxLeft = tl.x;
+    *pyTop = tl.y;
+    *pcxWidth = rc.right - rc.left;
+    *pcyHeight = rc.bottom - rc.top;
+    return S_OK;
+} catch (...) {
+    return CaughtResult("accLocation");
+}
+
+HRESULT CAccessibleWindow::accNavigate(long navDir, VARIANT varStart, VARIANT* pvarEndUpAt) noexcept try {
+    if (!pvarEndUpAt) return E_INVALIDARG;
+    pvarEndUpAt->vt = VT_EMPTY;
+    CControlUI* control = nullptr;
+    HRESULT hr = Resolve(varStart, control);
+    if (FAILED(hr)) return hr;
+    const LONG count = static_cast<LONG>(m_pManager->GetAccessibleControls().size());
+    LONG target = 0;
+    if (!control) {
+        if (navDir == NAVDIR_FIRSTCHILD)
+            target = 1;
+        else if (navDir == NAVDIR_LASTCHILD)
+            target = count;
+    } else {
+        const LONG id = varStart.lVal;
+        if (navDir == NAVDIR_NEXT)
+            target = id + 1;
+        else if (navDir == NAVDIR_PREVIOUS)
+            target = id - 1;
+    }
+    if (target < 1 || target > count) return S_FALSE;
+    SetChildVariant(pvarEndUpAt, target);
+    return S_OK;
+} catch (...) {
+    return CaughtResult("accNavigate");
+}
+
+HRESULT CAccessibleWindow::accHitTest(long xLeft, long yTop, VARIANT* pvarChild) noexcept try {
+    if (!pvarChild) return E_INVALIDARG;
+    pvarChild->vt = VT_EMPTY;
+    if (!m_pManager) return kDisconnected;
+    POINT pt = {xLeft, yTop};
+    ::ScreenToClient(Window(), &pt);
+    RECT client = {};
+    ::GetClientRect(Window(), &client);
+    if (!::PtInRect(&client, pt)) return S_FALSE;
+    // The hit control itself, or the nearest of its ancestors that readers know.
+    LONG id = 0;
+    for (CControlUI* c = m_pManager->FindControl(pt); c && id == 0; c = c->GetParent())
+        id = m_pManager->GetAccessibleChildId(c);
+    SetChildVariant(pvarChild, id > 0 ? id : CHILDID_SELF);
+    return S_OK;
+} catch (...) {
+    return CaughtResult("accHitTest");
+}
+
+HRESULT CAccessibleWindow::accDoDefaultAction(VARIANT varChild) noexcept try {
+    CControlUI* control = nullptr;
+    HRESULT hr = Resolve(varChild, control);
+    if (FAILED(hr)) return hr;
+    if (!control || !control->IsFocusable() || control->GetAccessibleRole() == ROLE_SYSTEM_TEXT)
+        return DISP_E_MEMBERNOTFOUND;
+    // Pressed after the reader's call has returned: a press may open a modal box.
+    return m_pManager->PostAccessibleAction(varChild.lVal) ? S_OK : E_FAIL;
+} catch (...) {
+    return CaughtResult("accDoDefaultAction");
+}
+
+HRESULT CAccessibleWindow::put_accName(VARIANT, BSTR) noexcept { return E_NOTIMPL; }
+HRESULT CAccessibleWindow::put_accValue(VARIANT, BSTR) noexcept { return E_NOTIMPL; }

@@ -1,0 +1,36 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <windows.h>
+#include "toolkit/base/FunctionRef.h"
+#include "ImageInfo.h"
+
+// Images of the resource archive by member path, decoded once per window. A path that
+// cannot be read is remembered as missing so it is not read again on every paint.
+class CImageCache {
+public:
+    const TImageInfo* Get(const std::wstring& path);
+    // The image sized for `dpi` (its own size scaled by ScaleByDpi): the nearest variant at or
+    // above the scale, shrunk by area averaging when its size differs; made once per path and
+    // DPI. At 96 the same as Get.
+    const TImageInfo* Get(const std::wstring& path, UINT dpi);
+    // The image for `dpi` shrunk to width x height by area averaging, for a destination smaller
+    // than the image: stretching would drop whole rows and columns. Made once per size.
+    const TImageInfo* GetShrunk(const std::wstring& path, UINT dpi, int width, int height);
+    void Clear() { m_images.clear(); }
+
+private:
+    // Which of the three an entry is, so that no size given to GetShrunk can meet another's key.
+    enum class Form { Decoded, Scaled, Shrunk };
+    // Form, DPI (0 for Decoded), width and height (0 unless Shrunk), member path. One map for
+    // the three forms: each map type of its own costs the program its tree code.
+    using Key = std::tuple<Form, UINT, int, int, std::wstring>;
+
+    // The entry for key, made by `make` the first time (a null result is kept as missing).
+    const TImageInfo* Lookup(Key key, FunctionRef<std::unique_ptr<TImageInfo>()> make);
+    std::unique_ptr<TImageInfo> MakeScaled(const std::wstring& path, UINT dpi);
+    std::unique_ptr<TImageInfo> MakeShrunk(const std::wstring& path, UINT dpi, int width, int height);
+    std::map<Key, std::unique_ptr<TImageInfo>> m_images;
+};

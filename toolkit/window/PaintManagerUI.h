@@ -1,0 +1,205 @@
+#pragma once
+#include <windows.h>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include "toolkit/accessibility/AccessibleHost.h"
+#include "toolkit/controls/ControlUI.h"
+#include "NotifyUI.h"
+
+class CImageCache;
+class CFontTable;
+class CTimerTable;
+class CTooltipHost;
+class CPaintBuffer;
+struct TImageInfo;
+
+// One per window: owns the control tree built from the window's layout, paints it double
+// buffered, routes mouse, keyboard, focus and timers to the controls and sends their
+// notifications to the registered receivers. Lives on the window's thread. It knows the
+// controls only as CControlUI; what one kind of control needs of it goes through the hooks of
+// that base class.
+class CPaintManagerUI final : public IAccessibleHost {
+public:
+    CPaintManagerUI();
+    ~CPaintManagerUI();
+    CPaintManagerUI(const CPaintManagerUI&) = delete;
+    CPaintManagerUI& operator=(const CPaintManagerUI&) = delete;
+
+    // Module instance and resource archive (shared by every window).
+    static void SetInstance(HINSTANCE hInst);
+    static HINSTANCE GetInstance();
+    static bool SetResourceZip(const void* data, unsigned int size, const char* password);
+
+    void Init(HWND hWnd, LPCWSTR pstrName = nullptr);
+    const std::wstring& GetName() const { return m_sName; }
+
+    // Takes ownership of the tree (null is refused) and lays it out on the next paint.
+    bool AttachDialog(CControlUI* pRoot);
+    CControlUI* GetRoot() const override { return m_pRoot.get(); }
+
+    bool AddNotifier(INotifyUI* pNotifier);
+    bool RemoveNotifier(INotifyUI* pNotifier);
+    // Sends a notification to every receiver, synchronously.
+    void SendNotify(CControlUI* pSender, const std::wstring& type, WPARAM wParam = 0,
+                    LPARAM lParam = 0) override;
+
+    CControlUI* FindControl(const std::wstring& name) const;
+    CControlUI* FindControl(POINT pt) const override;
+    // The frameless window's hit test: HTCAPTION where a press should drag the window (inside
+    // the layout's caption band, on a control whose class is none of `exemptClasses`),
+    // HTCLIENT everywhere else. `lParam` is WM_NCHITTEST's screen point.
+    LRESULT CaptionHitTest(LPARAM lParam, std::initializer_list<LPCWSTR> exemptClasses) const;
+    // FindControl(name) as a given class; null when missing or of another class.
+    template <class T>
+    T* FindControlAs(const std::wstring& name) const {
+        return ControlCast<T>(FindControl(name));
+    }
+
+    void SetFocus(CControlUI* pControl) override;
+    // The visible, enabled controls that take the focus, in the order Tab visits them.
+    std::vector<CControlUI*> GetFocusOrder() const;
+    void OnPageShown(CControlUI* page) override;
+    // Whether the focused control is drawn with its mark (after keyboard use, for every window
+    // of the thread); the mark's colour comes from the layout's window element.
+    static bool IsFocusMarkShown();
+    static void ShowFocusMark(bool bShow);
+    void SetFocusMarkColor(DWORD argb) { m_dwFocusMarkColor = argb; }
+
+    // Per-control timers: the window's timer, delivered as "timer" notifications with the
+    // control as sender and the identifier as wParam. Setting a running timer again
+    // restarts it with the new interval.
+    bool SetTimer(CControlUI* pControl, UINT nTimerID, UINT uElapse);
+    bool KillTimer(CControlUI* pControl, UINT nTimerID);
+    void KillTimer(CControlUI* pControl);
+    void RemoveAllTimers();
+
+    // Window settings from the layout's window element, set at 96 DPI and read at the
+    // window's.
+    SIZE GetInitSize() const;
+    void SetInitSize(int cx, int cy);
+    RECT GetCaptionRect() const;
+    void SetCaptionRect(const RECT& rc) { m_rcCaption = rc; }
+    SIZE GetRoundCorner() const;
+    void SetRoundCorner(int cx, int cy) { m_szRoundCorner = {cx, cy}; }
+
+    // The DPI the window is drawn at (GetDpi) is taken from the system at Init (a window with
+    // an owner that has a manager takes the owner's) and changed by WM_DPICHANGED. Every length
+    // of the layout is scaled by it; at 96 nothing is.
+    // Changes the DPI: fonts made anew at their scaled size, images taken again for it, the
+    // layout redone; the window keeps its size. WM_DPICHANGED does this, then gives the window
+    // the suggested rectangle, and boxes it owns follow: their size at the new DPI, centred
+    // on it again.
+    void SetDpi(UINT dpi);
+
+    // Fonts by index: face, pixel size, weight. An unknown index gives the default font.
+    int AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic,
+                bool isDefault);
+    HFONT GetFont(int id) const override;
+    // Decoded image of the resource archive (cached), or null when it cannot be read.
+    const TImageInfo* GetImage(const std::wstring& path);
+    // The image for drawing at the window's DPI: its size is the image's own scaled by the
+    // DPI, taken from the skin's nearest variant at or above the scale (LAYOUT.md).
+    const TImageInfo* GetScaledImage(const std::wstring& path) override;
+    // The scaled image shrunk to a smaller size by area averaging (null when it cannot be).
+    const TImageInfo* GetShrunkImage(const std::wstring& path, int width, int height) override;
+
+    void NeedUpdate() override;
+    void Invalidate();
+    void Invalidate(const RECT& rc) override;
+    bool IsLayoutDone() const { return m_bFirstLayout; }
+    // Lays the tree out now when it needs it (normally done before painting).
+    void UpdateLayout();
+    // Paints the whole client area into `hDC` (also used for screenshots in tests).
+    void PaintTo(HDC hDC, const RECT& rcPaint);
+
+    // The toolkit's handling of a window message; true when it took it.
+    bool MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+    // Offered every message of the modal loop first; true when the toolkit consumed it.
+    static bool TranslateMessage(const MSG* pMsg);
+
+    // What screen readers see: the controls they are told about (child id = index + 1), the
+    // window's own role and name (0 and empty: a client area named by the window title), and
+    // the events that tell them about changes (`pControl` null: the window itself).
+    std::vector<CControlUI*> GetAccessibleControls() const override;
+    LONG GetAccessibleChildId(const CControlUI* pControl) const override;
+    void SetAccessibleWindow(DWORD role, const std::wstring& name);
+    DWORD GetAccessibleWindowRole() const override;
+    const std::wstring& GetAccessibleWindowName() const override;
+    void NotifyAccessibleEvent(DWORD event, const CControlUI* pControl) override;
+    // A reader's "press" of a child, carried out from the window's own message.
+    bool PostAccessibleAction(LONG childId) const override;
+
+    // Called by controls.
+    void ReapControl(CControlUI* pControl) override;
+    void RegisterNativeField(CControlUI* pControl) override;
+    void UnregisterNativeField(CControlUI* pControl) override;
+    void UpdateToolTip() override;
+    void SetNativeToolTip(HWND hWndChild, const std::wstring& text) override;
+
+private:
+    // Every initialised manager of the thread, for the modal loop's pre-translation.
+    static std::vector<CPaintManagerUI*>& Instances();
+    // Posted with wParam 0 to send "windowinit", with kAfterFirstPicture after the first
+    // picture.
+    static UINT WindowInitMessage();
+    static const WPARAM kAfterFirstPicture = 1;
+    void DoLayout();
+    void OnDpiChanged(UINT dpi, const RECT* suggested);
+    void OnPaint();
+    void OnWindowInit();
+    void OnFirstPictureOut();
+    void OnSystemColorsChanged();
+    void OnMouseMove(POINT pt, WPARAM keys);
+    void OnMouseLeave();
+    void OnButtonDown(POINT pt, WPARAM keys, bool dbl);
+    void OnButtonUp(POINT pt, WPARAM keys);
+    bool OnKeyDown(WPARAM key, LPARAM lParam);
+    bool OnSetCursor();
+    bool OnTimer(UINT_PTR id);
+    void OnClose();
+    void OnDestroy();
+    // The window itself got the keyboard focus back (a box closed, the window was activated):
+    // hands it on to the native field of the control counted as focused, which otherwise
+    // would look focused and never see a key.
+    void ReturnKeyboardFocusToNativeField();
+    LRESULT AnswerLocator(WPARAM atom, LPARAM query) const;
+    void SendEvent(CControlUI* pControl, UIEventType type, POINT pt, WPARAM wParam = 0);
+    CControlUI* NativeFieldOf(HWND hWnd) const;
+    bool IsNativeField(const CControlUI* pControl) const;
+    void SyncNativeFields();
+    void MoveFocus(bool backwards);
+    RECT FocusMarkRect(const CControlUI* control) const;
+    void PaintFocusMark(HDC hDC);
+    void OnActivateFocusMark();
+    LRESULT AnswerGetObject(WPARAM wParam, LPARAM lParam);
+    static UINT AccessibleActionMessage();
+    void OnAccessibleAction(LONG childId);
+    void DisconnectAccessible();
+
+    std::wstring m_sName;
+    std::unique_ptr<CControlUI> m_pRoot;
+    std::vector<INotifyUI*> m_notifiers;
+    std::vector<CControlUI*> m_nativeFields;
+    CControlUI* m_pPressed = nullptr;
+    bool m_bMouseTracking = false;
+    bool m_bNeedUpdate = true;
+    bool m_bFirstLayout = false;
+    bool m_bInitSent = false;
+    bool m_bInitPosted = false;
+    bool m_bFirstPictureOut = false;
+    SIZE m_szInit = {0, 0};
+    RECT m_rcCaption = {0, 0, 0, 0};
+    SIZE m_szRoundCorner = {0, 0};
+    std::unique_ptr<CFontTable> m_fonts;
+    std::unique_ptr<CImageCache> m_images;
+    std::unique_ptr<CTimerTable> m_timers;
+    std::unique_ptr<CTooltipHost> m_tooltip;
+    std::unique_ptr<CPaintBuffer> m_buffer;
+    DWORD m_dwFocusMarkColor = 0xFF2A70E6;
+    DWORD m_dwAccRole = 0;
+    std::wstring m_sAccName;
+    class CAccessibleWindow* m_pAccessible = nullptr;  // one reference held while the window lives
+};
