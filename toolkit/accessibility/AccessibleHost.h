@@ -7,9 +7,12 @@
 // What the window's accessible object reads of the window that answers for it.
 class IAccessibleHost : public CControlHost {
 public:
-    // The controls that readers are told about (child id = index + 1), and one's id (0: none).
-    virtual std::vector<CControlUI*> GetAccessibleControls() const = 0;
-    virtual LONG GetAccessibleChildId(const CControlUI* pControl) const = 0;
+    // The controls and pages that readers are told about, and one's id (0: none): those of
+    // `scope` (the window when null) first, `direct` of them, then those of each page among
+    // them, and so on; child id = index + 1.
+    virtual std::vector<CControlUI*> GetAccessibleControls(CControlUI* scope = nullptr,
+                                                           size_t* direct = nullptr) const = 0;
+    virtual LONG GetAccessibleChildId(const CControlUI* pControl, CControlUI* scope = nullptr) const = 0;
     // The window's own role and name (0 and empty: a client area named by the window title).
     virtual DWORD GetAccessibleWindowRole() const = 0;
     virtual const std::wstring& GetAccessibleWindowName() const = 0;

@@ -53,12 +53,32 @@ DWORD AccessibleStateOf(const CControlUI* control, bool focused) {
     if (control->IsFocusable() && control->IsEnabled()) state |= STATE_SYSTEM_FOCUSABLE;
     if (focused) state |= STATE_SYSTEM_FOCUSED;
     if (control->IsSelected()) state |= STATE_SYSTEM_CHECKED;
-    if (!control->IsFocusable() && control->GetAccessibleRole() != ROLE_SYSTEM_PROGRESSBAR)
+    const DWORD role = control->GetAccessibleRole();
+    if (!control->IsFocusable() && role != ROLE_SYSTEM_PROGRESSBAR && role != ROLE_SYSTEM_GROUPING)
         state |= STATE_SYSTEM_READONLY;
     return state;
 }
 
+bool IsAccessiblePage(const CControlUI* control) {
+    return control->GetAccessibleRole() == ROLE_SYSTEM_GROUPING;
+}
+
+CControlUI* AccessiblePageOf(const CControlUI* control) {
+    for (CControlUI* p = control->GetParent(); p; p = p->GetParent())
+        if (IsAccessiblePage(p)) return p;
+    return nullptr;
+}
+
 CAccessibleWindow::CAccessibleWindow(IAccessibleHost* pManager) : m_pManager(pManager) {}
+
+CAccessibleWindow::CAccessibleWindow(CAccessibleWindow* window, CControlUI* page)
+    : m_pManager(window->m_pManager), m_pWindow(window), m_pScope(page) {
+    window->AddRef();
+}
+
+CAccessibleWindow::~CAccessibleWindow() {
+    if (m_pWindow != this) m_pWindow->Release();
+}
 
 // Each method checks its arguments and clears what it answers in before anything that can
 // throw; its handler turns whatever was thrown into the result (CaughtResult).
@@ -100,14 +120,34 @@ HRESULT CAccessibleWindow::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIA
     return E_NOTIMPL;
 }
 
+LONG CAccessibleWindow::ChildCount() const {
+    size_t direct = 0;
+    m_pManager->GetAccessibleControls(m_pScope, &direct);
+    return static_cast<LONG>(direct);
+}
+
+bool CAccessibleWindow::HasFocus() const {
+    const HWND focus = ::GetFocus();
+    return focus && (focus == Window() || ::IsChild(Window(), focus));
+}
+
 HWND CAccessibleWindow::Window() const { return m_pManager ? m_pManager->GetPaintWindow() : nullptr; }
+
+HRESULT CAccessibleWindow::Connected() const {
+    if (!m_pWindow->m_pManager || !::IsWindow(Window())) return kDisconnected;
+    // A page replaced with the whole layout is gone; its pointer is only compared.
+    if (m_pScope && m_pManager->GetAccessibleChildId(m_pScope) == 0) return kDisconnected;
+    return S_OK;
+}
 
 HRESULT CAccessibleWindow::Resolve(const VARIANT& varChild, CControlUI*& control) const {
     control = nullptr;
-    if (!m_pManager || !::IsWindow(Window())) return kDisconnected;
+    if (FAILED(Connected())) return kDisconnected;
     if (varChild.vt != VT_I4) return E_INVALIDARG;
+    control = m_pScope;
     if (varChild.lVal == CHILDID_SELF) return S_OK;
-    const std::vector<CControlUI*> all = m_pManager->GetAccessibleControls();
+    // The window's object knows every control by its id, a page's object its own children.
+    const std::vector<CControlUI*> all = m_pManager->GetAccessibleControls(m_pScope);
     if (varChild.lVal < 1 || static_cast<size_t>(varChild.lVal) > all.size()) return E_INVALIDARG;
     control = all[static_cast<size_t>(varChild.lVal) - 1];
     return S_OK;
@@ -116,7 +156,12 @@ HRESULT CAccessibleWindow::Resolve(const VARIANT& varChild, CControlUI*& control
 HRESULT CAccessibleWindow::get_accParent(IDispatch** ppdispParent) noexcept try {
     if (!ppdispParent) return E_INVALIDARG;
     *ppdispParent = nullptr;
-    if (!m_pManager) return kDisconnected;
+    if (FAILED(Connected())) return kDisconnected;
+    if (m_pScope) {
+        m_pWindow->AddRef();
+        *ppdispParent = m_pWindow;
+        return S_OK;
+    }
     using FromWindow = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
     static const FromWindow fromWindow =
         GetSystemProc<FromWindow>(L"oleacc.dll", "AccessibleObjectFromWindow");
@@ -131,8 +176,8 @@ HRESULT CAccessibleWindow::get_accParent(IDispatch** ppdispParent) noexcept try 
 HRESULT CAccessibleWindow::get_accChildCount(long* pcountChildren) noexcept try {
     if (!pcountChildren) return E_INVALIDARG;
     *pcountChildren = 0;
-    if (!m_pManager) return kDisconnected;
-    *pcountChildren = static_cast<long>(m_pManager->GetAccessibleControls().size());
+    if (FAILED(Connected())) return kDisconnected;
+    *pcountChildren = ChildCount();
     return S_OK;
 } catch (...) {
     return CaughtResult("get_accChildCount");
@@ -144,9 +189,13 @@ HRESULT CAccessibleWindow::get_accChild(VARIANT varChild, IDispatch** ppdispChil
     CControlUI* control = nullptr;
     HRESULT hr = Resolve(varChild, control);
     if (FAILED(hr)) return hr;
-    if (!control) {
+    if (varChild.lVal == CHILDID_SELF) {
         AddRef();
         *ppdispChild = this;
+        return S_OK;
+    }
+    if (IsAccessiblePage(control)) {
+        *ppdispChild = new CAccessibleWindow(m_pWindow, control);
         return S_OK;
     }
     return S_FALSE;  // a simple element: the reader asks this object about it by its id
@@ -160,14 +209,21 @@ HRESULT CAccessibleWindow::get_accName(VARIANT varChild, BSTR* pszName) noexcept
     CControlUI* control = nullptr;
     HRESULT hr = Resolve(varChild, control);
     if (FAILED(hr)) return hr;
-    if (control) return ReturnText(control->GetAccessibleName(), pszName);
-    std::wstring name = m_pManager->GetAccessibleWindowName();
-    if (name.empty()) {
-        wchar_t title[512] = {};
-        ::GetWindowTextW(Window(), title, 512);
-        name = title;
+    if (control && IsAccessiblePage(control)) {
+        // A page is named by its heading: the first text on it.
+        for (CControlUI* c : m_pManager->GetAccessibleControls(control)) {
+            if (c->GetAccessibleRole() == ROLE_SYSTEM_STATICTEXT) {
+                control = c;
+                break;
+            }
+        }
     }
-    return ReturnText(name, pszName);
+    if (control) return ReturnText(control->GetAccessibleName(), pszName);
+    const std::wstring& name = m_pManager->GetAccessibleWindowName();
+    if (!name.empty()) return ReturnText(name, pszName);
+    wchar_t title[512];
+    return ReturnText(std::wstring(title, static_cast<size_t>(::GetWindowTextW(Window(), title, 512))),
+                      pszName);
 } catch (...) {
     return CaughtResult("get_accName");
 }
@@ -190,9 +246,8 @@ HRESULT CAccessibleWindow::get_accDescription(VARIANT varChild, BSTR* pszDescrip
     HRESULT hr = Resolve(varChild, control);
     if (FAILED(hr)) return hr;
     // A tooltip that says more than the name (浏览: 选择安装位置) is the description.
-    std::wstring text;
-    if (control && control->GetToolTip() != control->GetAccessibleName()) text = control->GetToolTip();
-    return ReturnText(text, pszDescription);
+    if (!control || control->GetToolTip() == control->GetAccessibleName()) return S_FALSE;
+    return ReturnText(control->GetToolTip(), pszDescription);
 } catch (...) {
     return CaughtResult("get_accDescription");
 }
@@ -217,8 +272,6 @@ HRESULT CAccessibleWindow::get_accState(VARIANT varChild, VARIANT* pvarState) no
     CControlUI* control = nullptr;
     HRESULT hr = Resolve(varChild, control);
     if (FAILED(hr)) return hr;
-    const HWND focus = ::GetFocus();
-    const bool windowHasFocus = focus && (focus == Window() || ::IsChild(Window(), focus));
     DWORD state = 0;
     if (control) {
         state = AccessibleStateOf(control, m_pManager->GetFocus() == control);
@@ -226,7 +279,7 @@ HRESULT CAccessibleWindow::get_accState(VARIANT varChild, VARIANT* pvarState) no
         state = STATE_SYSTEM_FOCUSABLE;
         if (!::IsWindowVisible(Window())) state |= STATE_SYSTEM_INVISIBLE;
         if (!::IsWindowEnabled(Window())) state |= STATE_SYSTEM_UNAVAILABLE;
-        if (windowHasFocus && !m_pManager->GetFocus()) state |= STATE_SYSTEM_FOCUSED;
+        if (HasFocus() && !m_pManager->GetFocus()) state |= STATE_SYSTEM_FOCUSED;
     }
     SetChildVariant(pvarState, static_cast<LONG>(state));
     return S_OK;
@@ -256,10 +309,10 @@ HRESULT CAccessibleWindow::get_accKeyboardShortcut(VARIANT, BSTR* pszKeyboardSho
 HRESULT CAccessibleWindow::get_accFocus(VARIANT* pvarChild) noexcept try {
     if (!pvarChild) return E_INVALIDARG;
     pvarChild->vt = VT_EMPTY;
-    if (!m_pManager) return kDisconnected;
-    const HWND focus = ::GetFocus();
-    if (!focus || (focus != Window() && !::IsChild(Window(), focus))) return S_FALSE;
-    const LONG id = m_pManager->GetAccessibleChildId(m_pManager->GetFocus());
+    if (FAILED(Connected())) return kDisconnected;
+    if (!HasFocus()) return S_FALSE;
+    const LONG id = m_pManager->GetAccessibleChildId(m_pManager->GetFocus(), m_pScope);
+    if (id == 0 && m_pScope) return S_FALSE;  // the focus is not on this page
     SetChildVariant(pvarChild, id > 0 ? id : CHILDID_SELF);
     return S_OK;
 } catch (...) {
@@ -269,7 +322,7 @@ HRESULT CAccessibleWindow::get_accFocus(VARIANT* pvarChild) noexcept try {
 HRESULT CAccessibleWindow::get_accSelection(VARIANT* pvarChildren) noexcept {
     if (!pvarChildren) return E_INVALIDARG;
     pvarChildren->vt = VT_EMPTY;
-    return m_pManager ? S_FALSE : kDisconnected;
+    return FAILED(Connected()) ? kDisconnected : S_FALSE;
 }
 
 HRESULT CAccessibleWindow::get_accDefaultAction(VARIANT varChild, BSTR* pszDefaultAction) noexcept try {
@@ -332,9 +385,9 @@ HRESULT CAccessibleWindow::accNavigate(long navDir, VARIANT varStart, VARIANT* p
     CControlUI* control = nullptr;
     HRESULT hr = Resolve(varStart, control);
     if (FAILED(hr)) return hr;
-    const LONG count = static_cast<LONG>(m_pManager->GetAccessibleControls().size());
+    const LONG count = ChildCount();
     LONG target = 0;
-    if (!control) {
+    if (varStart.lVal == CHILDID_SELF) {
         if (navDir == NAVDIR_FIRSTCHILD)
             target = 1;
         else if (navDir == NAVDIR_LASTCHILD)
@@ -356,7 +409,7 @@ HRESULT CAccessibleWindow::accNavigate(long navDir, VARIANT varStart, VARIANT* p
 HRESULT CAccessibleWindow::accHitTest(long xLeft, long yTop, VARIANT* pvarChild) noexcept try {
     if (!pvarChild) return E_INVALIDARG;
     pvarChild->vt = VT_EMPTY;
-    if (!m_pManager) return kDisconnected;
+    if (FAILED(Connected())) return kDisconnected;
     POINT pt = {xLeft, yTop};
     ::ScreenToClient(Window(), &pt);
     RECT client = {};
@@ -365,7 +418,7 @@ HRESULT CAccessibleWindow::accHitTest(long xLeft, long yTop, VARIANT* pvarChild)
     // The hit control itself, or the nearest of its ancestors that readers know.
     LONG id = 0;
     for (CControlUI* c = m_pManager->FindControl(pt); c && id == 0; c = c->GetParent())
-        id = m_pManager->GetAccessibleChildId(c);
+        id = m_pManager->GetAccessibleChildId(c, m_pScope);
     SetChildVariant(pvarChild, id > 0 ? id : CHILDID_SELF);
     return S_OK;
 } catch (...) {
@@ -379,7 +432,7 @@ HRESULT CAccessibleWindow::accDoDefaultAction(VARIANT varChild) noexcept try {
     if (!control || !control->IsFocusable() || control->GetAccessibleRole() == ROLE_SYSTEM_TEXT)
         return DISP_E_MEMBERNOTFOUND;
     // Pressed after the reader's call has returned: a press may open a modal box.
-    return m_pManager->PostAccessibleAction(varChild.lVal) ? S_OK : E_FAIL;
+    return m_pManager->PostAccessibleAction(m_pManager->GetAccessibleChildId(control)) ? S_OK : E_FAIL;
 } catch (...) {
     return CaughtResult("accDoDefaultAction");
 }

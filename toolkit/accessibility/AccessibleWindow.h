@@ -8,13 +8,19 @@ class CControlUI;
 
 // The window's client area as screen readers see it (MSAA, which UI Automation clients read
 // too): the window itself, with the controls of its tree as simple children numbered from 1
-// in tree order. Answers from the paint manager's live state; once the window has gone the
-// object stays valid for the readers that still hold it and says it is disconnected.
+// in tree order, except that each page of a tab layout is a child object of its own, a group
+// named by its heading that holds the page's controls. The same class answers for a page, with
+// that page as its scope. The window resolves the id of every control (the paint manager's
+// numbering), so the events it raises name any control. Answers from the paint manager's live
+// state; once the window has gone the object and its pages stay valid for the readers that
+// still hold them and say they are disconnected.
 // Readers call it through the system's frames: every method checks its arguments, and what its
 // body throws ends there as its result (E_OUTOFMEMORY for a failed allocation, else E_FAIL).
 class CAccessibleWindow : public IAccessible {
 public:
     explicit CAccessibleWindow(IAccessibleHost* pManager);
+    // The object of one page of the window's object `window`.
+    CAccessibleWindow(CAccessibleWindow* window, CControlUI* page);
     void Disconnect() { m_pManager = nullptr; }
 
     // IUnknown
@@ -56,15 +62,26 @@ public:
     HRESULT STDMETHODCALLTYPE put_accValue(VARIANT varChild, BSTR szValue) noexcept override;
 
 private:
-    virtual ~CAccessibleWindow() = default;
-    // Resolves a child variant: S_OK with the control (null for the window itself),
-    // E_INVALIDARG for an unknown child, RPC_E_DISCONNECTED once the window is gone.
+    virtual ~CAccessibleWindow();
+    // Resolves a child variant: S_OK with the control (the page for a page's object itself,
+    // null for the window's), E_INVALIDARG for an unknown child, RPC_E_DISCONNECTED once the
+    // window or the page is gone.
     HRESULT Resolve(const VARIANT& varChild, CControlUI*& control) const;
+    HRESULT Connected() const;  // S_OK, or RPC_E_DISCONNECTED as above
     HWND Window() const;
+    bool HasFocus() const;    // the keyboard focus is in the window
+    LONG ChildCount() const;  // the object's own children, without those of its pages
 
     LONG m_cRef = 1;
+    // Used once Connected() has seen that the window's object is still connected.
     IAccessibleHost* m_pManager;
+    CAccessibleWindow* m_pWindow = this;  // a page's object holds a reference to the window's
+    CControlUI* m_pScope = nullptr;       // the page, or null for the window
 };
 
 // The reader's state bits of a control as the toolkit sees it.
 DWORD AccessibleStateOf(const CControlUI* control, bool focused);
+// Pages are the controls with the grouping role (a tab layout gives it to each of its pages); a
+// control belongs to the nearest page around it (null: to the window).
+bool IsAccessiblePage(const CControlUI* control);
+CControlUI* AccessiblePageOf(const CControlUI* control);

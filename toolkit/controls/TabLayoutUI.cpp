@@ -1,5 +1,6 @@
 #include "TabLayoutUI.h"
 #include "toolkit/base/AttributeParse.h"
+#include <oleacc.h>
 
 LPCWSTR CTabLayoutUI::GetClass() const { return L"TabLayout"; }
 
@@ -11,6 +12,8 @@ bool CTabLayoutUI::IsChildShown(int index) const {
 
 bool CTabLayoutUI::Add(CControlUI* control) {
     if (!CContainerUI::Add(control)) return false;
+    // Screen readers meet each page as a group of its own.
+    control->SetAccessibleRole(ROLE_SYSTEM_GROUPING);
     if (m_iCurSel < 0 && GetCount() - 1 == m_iInitialSel) m_iCurSel = m_iInitialSel;
     return true;
 }

@@ -5,19 +5,28 @@
 #include "toolkit/accessibility/AccessibleWindow.h"
 #include "toolkit/base/SystemLibrary.h"
 
-std::vector<CControlUI*> CPaintManagerUI::GetAccessibleControls() const {
+std::vector<CControlUI*> CPaintManagerUI::GetAccessibleControls(CControlUI* scope, size_t* direct) const {
     std::vector<CControlUI*> controls;
     if (!m_pRoot) return controls;
-    CControlUI* root = m_pRoot.get();
-    m_pRoot->ForEach([&controls, root](CControlUI* c) {
-        if (c != root && c->GetAccessibleRole() != 0) controls.push_back(c);
-    });
-    return controls;
+    // Grouped by page, so that the ids of one object's children run from 1 without a gap:
+    // readers count them out one by one (AccessibleChildren).
+    size_t next = 0;
+    for (CControlUI* owner = scope;;) {
+        // Neither the root nor a page itself is among its members: the root is a container
+        // (no role), and a page belongs to the page around it.
+        (owner ? owner : m_pRoot.get())->ForEach([&](CControlUI* c) {
+            if (c->GetAccessibleRole() != 0 && AccessiblePageOf(c) == owner) controls.push_back(c);
+        });
+        if (direct && owner == scope) *direct = controls.size();
+        while (next < controls.size() && !IsAccessiblePage(controls[next])) ++next;
+        if (next == controls.size()) return controls;
+        owner = controls[next++];
+    }
 }
 
-LONG CPaintManagerUI::GetAccessibleChildId(const CControlUI* pControl) const {
+LONG CPaintManagerUI::GetAccessibleChildId(const CControlUI* pControl, CControlUI* scope) const {
     if (!pControl) return 0;
-    const std::vector<CControlUI*> controls = GetAccessibleControls();
+    const std::vector<CControlUI*> controls = GetAccessibleControls(scope);
     for (size_t i = 0; i < controls.size(); ++i)
         if (controls[i] == pControl) return static_cast<LONG>(i + 1);
     return 0;

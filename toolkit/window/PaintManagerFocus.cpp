@@ -63,6 +63,8 @@ void CPaintManagerUI::OnPageShown(CControlUI* page) {
     // The new page's controls get their places before the first of them is chosen.
     NeedUpdate();
     UpdateLayout();
+    // Readers hear the page by its name first, then the control that takes the focus in it.
+    NotifyAccessibleEvent(EVENT_OBJECT_SHOW, page);
     CControlUI* first = nullptr;
     for (CControlUI* c : GetFocusOrder()) {
         if (page && IsInside(c, page)) {
@@ -74,7 +76,6 @@ void CPaintManagerUI::OnPageShown(CControlUI* page) {
         SetFocus(first);
     else if (m_pFocus && !m_pFocus->IsVisibleInTree())
         SetFocus(nullptr);
-    NotifyAccessibleEvent(EVENT_OBJECT_REORDER, nullptr);
 }
 
 bool CPaintManagerUI::IsFocusMarkShown() { return g_bFocusMarkShown; }

@@ -1,7 +1,6 @@
 #pragma once
 #include <windows.h>
 #include <initializer_list>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,11 +119,14 @@ public:
     // Offered every message of the modal loop first; true when the toolkit consumed it.
     static bool TranslateMessage(const MSG* pMsg);
 
-    // What screen readers see: the controls they are told about (child id = index + 1), the
-    // window's own role and name (0 and empty: a client area named by the window title), and
-    // the events that tell them about changes (`pControl` null: the window itself).
-    std::vector<CControlUI*> GetAccessibleControls() const override;
-    LONG GetAccessibleChildId(const CControlUI* pControl) const override;
+    // What screen readers see: the controls they are told about and the pages that group them
+    // (child id = index + 1), the window's own role and name (0 and empty: a client area named
+    // by the window title), and the events that tell them about changes (`pControl` null: the
+    // window itself). The members of `scope` (the window when null) come first, `direct` of
+    // them, then the members of each page among them, and so on.
+    std::vector<CControlUI*> GetAccessibleControls(CControlUI* scope = nullptr,
+                                                   size_t* direct = nullptr) const override;
+    LONG GetAccessibleChildId(const CControlUI* pControl, CControlUI* scope = nullptr) const override;
     void SetAccessibleWindow(DWORD role, const std::wstring& name);
     DWORD GetAccessibleWindowRole() const override;
     const std::wstring& GetAccessibleWindowName() const override;
