@@ -1001,7 +1001,40 @@ def keyboard_install(s):
 
 
 def by_name(tree):
-    return {item["name"]: item for item in tree[1:]}
+    return {item["name"]: item for item in tree[1:] if item["role"] != "grouping"}
+
+
+# The main window's pages as a reader meets them: each a group named by its heading, holding the
+# page's controls (the finished page's picture has no name).
+MAIN_PAGES = [
+    ("安装位置", ["安装位置", "安装位置", "浏览", "创建桌面快捷方式", "添加到开始菜单", "立即安装"]),
+    ("正在安装，请稍候…", ["正在安装，请稍候…", "正在解压文件并完成系统设置，这通常只需几秒钟。", "安装进度"]),
+    ("安装完成", ["", "安装完成", "Kavro加速器已成功安装到您的电脑。", "立即体验"]),
+]
+MAIN_OUTSIDE_PAGES = ["", "安装向导-Kavro加速器", "Kavro加速器", "稳定、快速、安全的网络加速体验", "最小化", "关闭"]
+
+
+def check_pages(tree, shown):
+    """The main window's children are the controls outside the pages and the pages, in that
+    order; each page holds its own controls and lies where they are; only `shown` is visible."""
+    top = [i for i in tree[1:] if i["parent"] == ""]
+    outside = [i["name"] for i in top if i["role"] != "grouping"]
+    check(outside == MAIN_OUTSIDE_PAGES, "the window's own children: %s" % outside)
+    groups = [i for i in top if i["role"] == "grouping"]
+    check([g["name"] for g in groups] == [p for p, _ in MAIN_PAGES],
+          "the pages are not groups named by their headings: %s" % [(g["name"], g["role"]) for g in top])
+    for group, (page, controls) in zip(groups, MAIN_PAGES):
+        states = {"invisible"} if page != shown else set()
+        check(group["states"] == states, "page %s has the states %s" % (page, sorted(group["states"])))
+        inside = [i for i in tree if i["parent"] == group["id"]]
+        check([i["name"] for i in inside] == controls, "page %s holds %s" % (page, [i["name"] for i in inside]))
+        gx, gy, gw, gh = group["rect"]
+        for i in inside:
+            x, y, w, h = i["rect"]
+            check(page != shown or (gx <= x and gy <= y and x + w <= gx + gw and y + h <= gy + gh),
+                  "%s of page %s lies outside it: %s in %s" % (i["name"], page, i["rect"], group["rect"]))
+            check(page == shown or "invisible" in i["states"], "%s of hidden page %s is visible" % (i["name"], page))
+    check(len(tree) == 1 + len(top) + sum(len(c) for _, c in MAIN_PAGES), "items beyond the pages: %s" % tree)
 
 
 def check_item(tree, name, role, states, value=None):
@@ -1035,6 +1068,7 @@ def accessible_install(s):
     proc = s.launch_installer(exe)
     tree = s.acc_tree(MAIN)
     check(tree[0]["role"] == "client" and tree[0]["name"] == "安装向导-Kavro加速器", "window: %s" % tree[0])
+    check_pages(tree, "安装位置")
     focusable = {"focusable"}
     hidden_button = {"focusable", "invisible"}
     check_item(tree, "安装位置", "text", focusable, DEFAULT_FOLDER)
@@ -1069,6 +1103,10 @@ def accessible_install(s):
     s.wait_control(MAIN, "start_exe_btn", "visible", 120000)
     s.wait_control(MAIN, "start_exe_btn", "focused", 3000)
     tree = s.acc_tree(MAIN)
+    with open(os.path.join(s.work, "tree.txt"), "w") as f:
+        for item in tree:
+            f.write("%s\n" % item)
+    check_pages(tree, "安装完成")
     check_item(tree, "立即体验", "pushbutton", {"focusable", "focused"})
     check_item(tree, "立即安装", "pushbutton", hidden_button)
     check_item(tree, "安装位置", "text", hidden_button, DEFAULT_FOLDER)
@@ -1114,11 +1152,16 @@ def accessible_install(s):
     numbers = [int(v.rstrip("%")) for v in values if v.endswith("%") and v.rstrip("%").isdigit()]
     check(len(numbers) == len(values) and all(1 <= n <= 100 for n in numbers), "progress values: %s" % values)
     check(numbers[-1] == 100, "the last progress value is not 100%%: %s" % values)
-    pages = of("reorder")
-    check(len(pages) == 2, "not one page-shown event each for the progress and the finished page: %s" % kinds)
-    order = [k[0] for k in kinds if k[0] in ("reorder", "value")]
-    check(order[-1] == "value" and order.count("reorder") == 2 and order.index("reorder") > 0,
+    # Each page is announced by its name as a group when it is shown, and on the finished page the
+    # focus lands on its button after that.
+    pages = [(e["name"], e["role"]) for e in of("show")]
+    check(pages == [("正在安装，请稍候…", "grouping"), ("安装完成", "grouping")],
+          "not one page-shown event, by name, each for the progress and the finished page: %s" % kinds)
+    order = [k[0] for k in kinds if k[0] in ("show", "value")]
+    check(order[-1] == "value" and order.count("show") == 2 and order.index("show") > 0,
           "the events do not come in the order of the install: %s" % order)
+    shown = kinds.index(("show", MAIN, "安装完成"))
+    check(("focus", MAIN, "立即体验") in kinds[shown:], "the finished page's focus did not follow its name: %s" % kinds)
 
     s.click(MAIN, "close_btn")
     check(s.wait_exit(proc, 5) == 0, "exit code after close_btn on the finished page")

@@ -282,7 +282,9 @@ class Session:
 
     def acc_tree(self, window):
         """The window's accessible object and children as a reader sees them: a list of dicts
-        with id, role, name, states (a set), value and rect (x, y, w, h); the window first."""
+        with id (the path, "0" for the window), parent (the path of the object holding it, "" for
+        the window), role, name, states (a set), value and rect (x, y, w, h); the window first,
+        each page's children right after the page."""
         return [parse_acc_line(line) for line in self.ui("acc-tree", window).splitlines() if line]
 
     def acc_events(self):
@@ -418,7 +420,9 @@ def parse_acc_line(line):
     fields = line.split("\t")
     check(len(fields) == 6, "not an accessible item: %r" % line)
     ident, role, name, states, value, rect = fields
-    return {"id": int(ident), "role": role, "name": name, "value": value,
+    # The tree's lines carry a path ("3", "3/2": the second child of the window's third), the
+    # events' lines the child id the event named.
+    return {"id": ident, "parent": ident.rpartition("/")[0], "role": role, "name": name, "value": value,
             "states": set() if states == "none" else set(states.split(",")),
             "rect": tuple(int(v) for v in rect.split(","))}
 

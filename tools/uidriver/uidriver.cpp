@@ -470,10 +470,12 @@ Result ReadControlText(const Located& loc, const std::wstring& name) {
 
 // ------------------------------------------------------------------------- accessible tree
 // Read from outside the process as a screen reader reads it: AccessibleObjectFromWindow on the
-// client area, AccessibleChildren for its children.
+// client area, AccessibleChildren for its children, and the same for each child that is an
+// object of its own (a page).
 
 struct AccItem {
-    LONG id = 0;  // 0: the window itself
+    LONG id = 0;        // 0: the window itself
+    std::wstring path;  // where it is in the tree: "3" the window's third child, "3/2" its second
     LONG role = 0;
     LONG state = 0;
     std::wstring name, value;
@@ -523,6 +525,7 @@ std::wstring RoleName(LONG role) {
                  {ROLE_SYSTEM_ALERT, L"alert"},
                  {ROLE_SYSTEM_COMBOBOX, L"combobox"},
                  {ROLE_SYSTEM_DIALOG, L"dialog"},
+                 {ROLE_SYSTEM_GROUPING, L"grouping"},
                  {ROLE_SYSTEM_WINDOW, L"window"}};
     for (const auto& r : roles)
         if (r.role == role) return r.name;
@@ -537,12 +540,51 @@ std::wstring AccStateNames(LONG state) {
     return BitNames(state, names);
 }
 
-// One line per item: id, role, name, states, value, x,y,w,h (tab-separated).
+// One line per item: path (or id), role, name, states, value, x,y,w,h (tab-separated).
 std::wstring AccLine(const AccItem& item) {
-    return Num(item.id) + L"\t" + RoleName(item.role) + L"\t" + item.name + L"\t" +
-           AccStateNames(item.state) + L"\t" + item.value + L"\t" + Num(item.rect.left) + L"," +
+    return (item.path.empty() ? Num(item.id) : item.path) + L"\t" + RoleName(item.role) + L"\t" + item.name +
+           L"\t" + AccStateNames(item.state) + L"\t" + item.value + L"\t" + Num(item.rect.left) + L"," +
            Num(item.rect.top) + L"," + Num(item.rect.right - item.rect.left) + L"," +
            Num(item.rect.bottom - item.rect.top);
+}
+
+// The children of `acc` in reader order, each object's own children right after it; `path` is
+// where `acc` is ("" for the window).
+Result ReadAccChildren(IAccessible* acc, const std::wstring& path, std::vector<AccItem>& items) {
+    long count = 0;
+    acc->get_accChildCount(&count);
+    if (count <= 0) return Ok();
+    std::vector<VARIANT> children(static_cast<size_t>(count));
+    long got = 0;
+    HRESULT hr = ::AccessibleChildren(acc, 0, count, children.data(), &got);
+    if (FAILED(hr)) return Err(L"AccessibleChildren failed at " + path + L": " + Hex(static_cast<ULONG>(hr)));
+    Result r = Ok();
+    for (long i = 0; i < got; ++i) {
+        VARIANT& child = children[static_cast<size_t>(i)];
+        const std::wstring at = path + Num(i + 1);
+        if (child.vt == VT_I4) {
+            items.push_back(DescribeChild(acc, child.lVal));
+            items.back().path = at;
+        } else if (child.vt == VT_DISPATCH && r.ok) {
+            IAccessible* object = nullptr;
+            hr = child.pdispVal ? child.pdispVal->QueryInterface(__uuidof(IAccessible),
+                                                                 reinterpret_cast<void**>(&object))
+                                : E_POINTER;
+            if (FAILED(hr) || !object) {
+                r = Err(L"child " + at + L" is an object that cannot be read: " +
+                        Hex(static_cast<ULONG>(hr)));
+            } else {
+                items.push_back(DescribeChild(object, CHILDID_SELF));
+                items.back().path = at;
+                r = ReadAccChildren(object, at + L"/", items);
+                object->Release();
+            }
+        } else if (child.vt != VT_DISPATCH) {
+            r = Err(L"child " + at + L" is of variant type " + Num(child.vt));
+        }
+        ::VariantClear(&child);
+    }
+    return r;
 }
 
 Result ReadAccTree(const std::wstring& selector, std::vector<AccItem>& items, IAccessible** keep = nullptr) {
@@ -556,22 +598,12 @@ Result ReadAccTree(const std::wstring& selector, std::vector<AccItem>& items, IA
     if (FAILED(hr) || !acc)
         return Err(L"no accessible object for " + selector + L": " + Hex(static_cast<ULONG>(hr)));
     items.push_back(DescribeChild(acc, CHILDID_SELF));
-    long count = 0;
-    acc->get_accChildCount(&count);
-    std::vector<VARIANT> children(static_cast<size_t>(count > 0 ? count : 0));
-    long got = 0;
-    if (count > 0 && SUCCEEDED(::AccessibleChildren(acc, 0, count, children.data(), &got))) {
-        for (long i = 0; i < got; ++i) {
-            if (children[static_cast<size_t>(i)].vt == VT_I4)
-                items.push_back(DescribeChild(acc, children[static_cast<size_t>(i)].lVal));
-            ::VariantClear(&children[static_cast<size_t>(i)]);
-        }
-    }
-    if (keep)
+    Result r = ReadAccChildren(acc, L"", items);
+    if (keep && r.ok)
         *keep = acc;
     else
         acc->Release();
-    return Ok();
+    return r;
 }
 
 Result FindAccItem(const std::wstring& selector, const std::wstring& name, AccItem& out) {
@@ -607,6 +639,10 @@ std::wstring EventName(DWORD event) {
         return L"reorder";
     case EVENT_OBJECT_NAMECHANGE:
         return L"name";
+    case EVENT_OBJECT_SHOW:
+        return L"show";
+    case EVENT_OBJECT_HIDE:
+        return L"hide";
     case EVENT_SYSTEM_ALERT:
         return L"alert";
     default:
@@ -955,12 +991,14 @@ Result Run(const std::vector<std::wstring>& args) {
         if (!r.ok) return r;
         VARIANT focus;
         ::VariantInit(&focus);
-        const HRESULT hr = acc->get_accFocus(&focus);
+        HRESULT hr = acc->get_accFocus(&focus);
+        // The window names the focused control by its id wherever it is, as its events do.
+        AccItem item;
+        if (hr == S_OK && focus.vt == VT_I4) item = DescribeChild(acc, focus.lVal);
         acc->Release();
         if (hr != S_OK || focus.vt != VT_I4) return Ok(L"none");
-        for (const AccItem& item : items)
-            if (item.id == focus.lVal) return Ok(AccLine(item));
-        return Err(L"focus on an unknown child " + Num(focus.lVal));
+        if (item.role == 0) return Err(L"focus on an unknown child " + Num(focus.lVal));
+        return Ok(AccLine(item));
     }
     if (cmd == L"events-start") return StartEvents();
     if (cmd == L"events-take") return TakeEvents();
