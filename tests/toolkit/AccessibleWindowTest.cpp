@@ -480,4 +480,18 @@ TEST_F(AccessiblePages, APageOutlivingItsWindowSaysItIsDisconnected) {
     EXPECT_EQ(page->accHitTest(0, 0, &v), RPC_E_DISCONNECTED);
 }
 
+TEST_F(AccessiblePages, APageTakenOutOfTheLayoutSaysItIsDisconnected) {
+    WindowChildren();
+    ASSERT_EQ(pages.size(), 3u);
+    ASSERT_TRUE(tab->Remove(wnd->m_pm.FindControl(L"page2")));  // and deleted
+    long n = kStaleNumber;
+    BSTR name = kStaleText;
+    VARIANT v = StaleVariant();
+    EXPECT_EQ(pages[2]->get_accChildCount(&n), RPC_E_DISCONNECTED);
+    EXPECT_EQ(pages[2]->get_accName(Child(CHILDID_SELF), &name), RPC_E_DISCONNECTED);
+    EXPECT_EQ(pages[2]->get_accFocus(&v), RPC_E_DISCONNECTED);
+    EXPECT_EQ(CountOf(pages[0]), 8);  // the others answer as before
+    EXPECT_EQ(CountOf(acc), 6);
+}
+
 }  // namespace
