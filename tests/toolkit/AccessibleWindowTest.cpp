@@ -2,6 +2,7 @@
 #include "GuiTestEnvironment.h"
 #include "MessagePump.h"
 #include "TestWindow.h"
+#include "toolkit/controls/LabelUI.h"
 #include "toolkit/controls/TabLayoutUI.h"
 
 #include <cstdint>
@@ -327,6 +328,10 @@ const wchar_t* const kIntro =
     L"段落分成多行。";
 
 TEST_F(AccessiblePages, TheWindowHoldsTheControlsOutsideThePagesAndEachPageAsAGroupNamedByItsHeading) {
+    // A second text on the progress page: the heading is the first.
+    auto* note = new CLabelUI();
+    note->SetText(L"请稍候");
+    ASSERT_TRUE(ControlCast<CContainerUI>(wnd->m_pm.FindControl(L"page1"))->Add(note));
     // Tree order among the window's own: the panel after the tab layout comes after the pages.
     EXPECT_EQ(WindowChildren(),
               (std::vector<std::wstring>{L"安装向导-示例窗口", L"_", L"X", L"[" + std::wstring(kIntro) + L"]",
@@ -337,7 +342,7 @@ TEST_F(AccessiblePages, TheWindowHoldsTheControlsOutsideThePagesAndEachPageAsAGr
     } expected[] = {
         {{L"", kIntro, L"C:\\kavro", L"浏览", L"创建桌面快捷方式", L"添加到开始菜单", L"简体中文",
           L"立即安装"}},
-        {{L"正在安装…"}},
+        {{L"正在安装…", L"请稍候"}},
         {{L"安装完成", L"立即体验"}},
     };
     for (size_t i = 0; i < pages.size(); ++i) {
