@@ -5,11 +5,12 @@
 #include "toolkit/base/ResourceArchive.h"
 
 const TImageInfo* CImageCache::Lookup(Key key, FunctionRef<std::unique_ptr<TImageInfo>()> make) {
-    auto it = m_images.find(key);
-    if (it != m_images.end()) return it->second.get();
+    for (const TEntry& entry : m_images)
+        if (entry.key == key) return entry.image.get();
+    // `make` may add entries itself (a scaled image needs the decoded one), so none is held.
     std::unique_ptr<TImageInfo> image = make();
     const TImageInfo* result = image.get();
-    m_images.emplace(std::move(key), std::move(image));
+    m_images.push_back({std::move(key), std::move(image)});
     return result;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 #include <windows.h>
 #include "toolkit/base/FunctionRef.h"
 #include "ImageInfo.h"
@@ -24,13 +24,18 @@ public:
 private:
     // Which of the three an entry is, so that no size given to GetShrunk can meet another's key.
     enum class Form { Decoded, Scaled, Shrunk };
-    // Form, DPI (0 for Decoded), width and height (0 unless Shrunk), member path. One map for
-    // the three forms: each map type of its own costs the program its tree code.
+    // Form, DPI (0 for Decoded), width and height (0 unless Shrunk), member path. A window
+    // holds a few dozen entries, searched in order: a tree's code costs the program more than
+    // the search costs a paint.
     using Key = std::tuple<Form, UINT, int, int, std::wstring>;
+    struct TEntry {
+        Key key;
+        std::unique_ptr<TImageInfo> image;  // null: the member is missing or unreadable
+    };
 
     // The entry for key, made by `make` the first time (a null result is kept as missing).
     const TImageInfo* Lookup(Key key, FunctionRef<std::unique_ptr<TImageInfo>()> make);
     std::unique_ptr<TImageInfo> MakeScaled(const std::wstring& path, UINT dpi);
     std::unique_ptr<TImageInfo> MakeShrunk(const std::wstring& path, UINT dpi, int width, int height);
-    std::map<Key, std::unique_ptr<TImageInfo>> m_images;
+    std::vector<TEntry> m_images;
 };

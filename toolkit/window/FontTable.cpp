@@ -21,7 +21,13 @@ int CFontTable::Add(int id, const std::wstring& face, int size, bool bold, bool 
                     bool isDefault) {
     HFONT font = MakeFont(face, size, bold, underline, italic, m_nDpi);
     if (!font) return -1;
-    TFont& entry = m_fonts[id];
+    int index = IndexOf(id);
+    if (index < 0) {
+        index = static_cast<int>(m_fonts.size());
+        m_fonts.emplace_back();
+        m_fonts.back().id = id;
+    }
+    TFont& entry = m_fonts[static_cast<size_t>(index)];
     entry.face = face;
     entry.size = size;
     entry.bold = bold;
@@ -35,23 +41,34 @@ int CFontTable::Add(int id, const std::wstring& face, int size, bool bold, bool 
 void CFontTable::SetDpi(UINT dpi) {
     if (dpi == m_nDpi) return;
     m_nDpi = dpi;
-    for (auto& entry : m_fonts) {
-        TFont& f = entry.second;
+    for (TFont& f : m_fonts) {
         if (HFONT font = MakeFont(f.face, f.size, f.bold, f.underline, f.italic, dpi)) f.handle.Reset(font);
     }
     m_fallback.Reset(nullptr);
 }
 
-int CFontTable::NextFreeId() const { return m_fonts.empty() ? 0 : m_fonts.rbegin()->first + 1; }
+int CFontTable::NextFreeId() const {
+    if (m_fonts.empty()) return 0;
+    int top = m_fonts.front().id;
+    for (const TFont& f : m_fonts)
+        if (f.id > top) top = f.id;
+    return top + 1;
+}
+
+int CFontTable::IndexOf(int id) const {
+    for (size_t i = 0; i < m_fonts.size(); ++i)
+        if (m_fonts[i].id == id) return static_cast<int>(i);
+    return -1;
+}
 
 HFONT CFontTable::Default() const {
-    auto it = m_fonts.find(m_defaultId);
-    if (it != m_fonts.end()) return it->second.handle.Get();
+    const int index = IndexOf(m_defaultId);
+    if (index >= 0) return m_fonts[static_cast<size_t>(index)].handle.Get();
     if (!m_fallback) m_fallback.Reset(MakeFont(L"微软雅黑", 12, false, false, false, m_nDpi));
     return m_fallback.Get();
 }
 
 HFONT CFontTable::Get(int id) const {
-    auto it = m_fonts.find(id);
-    return it != m_fonts.end() ? it->second.handle.Get() : Default();
+    const int index = IndexOf(id);
+    return index >= 0 ? m_fonts[static_cast<size_t>(index)].handle.Get() : Default();
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include <windows.h>
-#include <map>
+#include <vector>
 #include <string>
 #include "toolkit/base/GdiObject.h"
 
@@ -19,13 +19,15 @@ public:
 
 private:
     struct TFont {
+        int id = 0;
         std::wstring face;
         int size = 12;
         bool bold = false, underline = false, italic = false;
         CGdiObject<HFONT> handle;
     };
+    int IndexOf(int id) const;  // -1: no such font
     HFONT Default() const;
-    std::map<int, TFont> m_fonts;
+    std::vector<TFont> m_fonts;  // a layout has a handful: searched in order
     int m_defaultId = -1;
     UINT m_nDpi = 96;
     mutable CGdiObject<HFONT> m_fallback;
