@@ -396,7 +396,9 @@ TEST_F(AccessiblePages, EveryControlKeepsAnIdOfItsOwnThatTheWindowResolves) {
         IAccessible* object = ObjectOf(acc, id);
         EXPECT_EQ(object != nullptr, page);
         if (object) object->Release();
-        if (!page) EXPECT_EQ(NameOf(acc, id), control->GetAccessibleName());
+        if (!page) {
+            EXPECT_EQ(NameOf(acc, id), control->GetAccessibleName());
+        }
     }
     EXPECT_EQ(NameOf(acc, Id(L"page2")), L"安装完成");
     // The focus is told by the window's id, and by a page's own when it is on that page.
