@@ -208,9 +208,9 @@ void CControlUI::DoPaint(HDC hDC, const RECT& rcPaint) {
     PaintBorder(hDC);
 }
 
-void CControlUI::PaintBkColor(HDC hDC) { FillColor(hDC, m_rcItem, SkinOrSystemColor(m_dwBkColor, COLOR_WINDOW)); }
+inline void CControlUI::PaintBkColor(HDC hDC) { FillColor(hDC, m_rcItem, SkinOrSystemColor(m_dwBkColor, COLOR_WINDOW)); }
 
-void CControlUI::PaintBkImage(HDC hDC) {
+inline void CControlUI::PaintBkImage(HDC hDC) {
     if (m_sBkImage.empty()) return;
     if (!IsHighContrastOn()) {
         DrawImage(hDC, m_sBkImage);
@@ -247,7 +247,7 @@ void CControlUI::PaintText(HDC hDC) {
                m_bEndEllipsis);
 }
 
-void CControlUI::PaintBorder(HDC hDC) {
+inline void CControlUI::PaintBorder(HDC hDC) {
     DrawBorder(hDC, m_rcItem, SkinOrSystemColor(m_dwBorderColor, COLOR_WINDOWTEXT), Scaled(m_nBorderSize));
 }
 

@@ -137,11 +137,8 @@ public:
     // Layout and drawing.
     virtual void DoEvent(TEventUI& event);
     virtual void DoPaint(HDC hDC, const RECT& rcPaint);
-    void PaintBkColor(HDC hDC);
-    void PaintBkImage(HDC hDC);
     virtual void PaintStatusImage(HDC hDC);
     virtual void PaintText(HDC hDC);
-    void PaintBorder(HDC hDC);
     // Draws an image attribute value into this control's rectangle; false when it cannot.
     // With an opaque `shapeColor`, only the image's shape is drawn, in that colour.
     bool DrawImage(HDC hDC, const std::wstring& image, DWORD shapeColor = 0);
@@ -175,6 +172,10 @@ public:
 
 protected:
     virtual DWORD GetDefaultAccessibleRole() const;
+    // DoPaint's steps that no control changes: defined inline beside DoPaint, their one caller.
+    void PaintBkColor(HDC hDC);
+    void PaintBkImage(HDC hDC);
+    void PaintBorder(HDC hDC);
     // A length of the layout (written for 96 DPI) at the window's DPI.
     int Scaled(int value) const;
     RECT Scaled(const RECT& rc) const;
