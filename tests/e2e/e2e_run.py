@@ -1162,6 +1162,14 @@ def accessible_install(s):
           "the events do not come in the order of the install: %s" % order)
     shown = kinds.index(("show", MAIN, "安装完成"))
     check(("focus", MAIN, "立即体验") in kinds[shown:], "the finished page's focus did not follow its name: %s" % kinds)
+    # A reader finds a control of a page in that page's group, and says the group with it; the
+    # controls outside the pages it finds in the window.
+    holders = {(e["event"], e.get("name")): e["in"] for e in events if e["window"] == MAIN}
+    expected = {("focus", "立即安装"): "安装位置", ("state", "创建桌面快捷方式"): "安装位置",
+                ("value", "安装进度"): "正在安装，请稍候…", ("focus", "立即体验"): "安装完成",
+                ("focus", "最小化"): "安装向导-Kavro加速器"}
+    found = {k: holders.get(k) for k in expected}
+    check(found == expected, "what a reader finds the controls in: %s" % found)
 
     s.click(MAIN, "close_btn")
     check(s.wait_exit(proc, 5) == 0, "exit code after close_btn on the finished page")

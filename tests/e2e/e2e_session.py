@@ -288,13 +288,14 @@ class Session:
         return [parse_acc_line(line) for line in self.ui("acc-tree", window).splitlines() if line]
 
     def acc_events(self):
-        """The readers' events collected since the last call: dicts with event, window and the
-        object's fields as they were when the event came."""
+        """The readers' events collected since the last call: dicts with event, window, the name
+        of the object a reader finds the named control in ("in": empty when the event names an
+        object itself) and the object's fields as they were when the event came."""
         out = []
         for line in self.ui("events-take").splitlines():
-            event, window, rest = line.split("\t", 2)
+            event, window, holder, rest = line.split("\t", 3)
             item = parse_acc_line(rest) if "(unreadable)" not in rest else {"id": None}
-            item.update(event=event, window=window)
+            item.update({"event": event, "window": window, "in": holder})
             out.append(item)
         return out
 

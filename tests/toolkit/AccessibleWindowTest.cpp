@@ -423,13 +423,14 @@ TEST_F(AccessiblePages, EveryControlKeepsAnIdOfItsOwnThatTheWindowResolves) {
 // The readers' events of one window, as they arrive.
 struct TReaderEvent {
     DWORD event;
+    LONG object;
     LONG child;
 };
 std::vector<TReaderEvent> g_readerEvents;
 HWND g_watched = nullptr;
 
 void CALLBACK OnReaderEvent(HWINEVENTHOOK, DWORD event, HWND h, LONG object, LONG child, DWORD, DWORD) {
-    if (h == g_watched && object == OBJID_CLIENT) g_readerEvents.push_back({event, child});
+    if (h == g_watched) g_readerEvents.push_back({event, object, child});
 }
 
 TEST_F(AccessiblePages, AShownPageIsAnnouncedByItsNameBeforeTheFocusInIt) {
@@ -446,13 +447,35 @@ TEST_F(AccessiblePages, AShownPageIsAnnouncedByItsNameBeforeTheFocusInIt) {
     const LONG page = Id(L"page2");
     size_t shown = events.size(), focused = events.size();
     for (size_t i = 0; i < events.size(); ++i) {
-        if (events[i].event == EVENT_OBJECT_SHOW && events[i].child == page) shown = i;
-        if (events[i].event == EVENT_OBJECT_FOCUS && events[i].child == Id(L"start_exe_btn")) focused = i;
+        if (events[i].event == EVENT_OBJECT_SHOW && events[i].object == OBJID_CLIENT && events[i].child == page)
+            shown = i;
+        if (events[i].event == EVENT_OBJECT_FOCUS) focused = i;
         EXPECT_NE(events[i].event, static_cast<DWORD>(EVENT_OBJECT_REORDER));
     }
     ASSERT_LT(shown, events.size()) << "no show event for the page";
-    ASSERT_LT(focused, events.size()) << "no focus event for the page's button";
+    ASSERT_LT(focused, events.size()) << "no focus event";
     EXPECT_LT(shown, focused);
+    // The focus event, resolved as a reader resolves it, names the button as a child of the
+    // page's object, whose parent is the window's: the reader says the page with the button.
+    IAccessible* holder = nullptr;
+    VARIANT child;
+    ::VariantInit(&child);
+    ASSERT_EQ(::AccessibleObjectFromEvent(wnd->GetHWND(), static_cast<DWORD>(events[focused].object),
+                                          static_cast<DWORD>(events[focused].child), &holder, &child),
+              S_OK);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(child.vt, VT_I4);
+    EXPECT_EQ(NameOf(holder, child.lVal), L"立即体验");
+    EXPECT_EQ(NameOf(holder, CHILDID_SELF), L"安装完成");
+    IDispatch* parent = nullptr;
+    ASSERT_EQ(holder->get_accParent(&parent), S_OK);
+    IAccessible* window = nullptr;
+    parent->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&window));
+    parent->Release();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(NumberOf(&IAccessible::get_accRole, window, CHILDID_SELF), static_cast<LONG>(ROLE_SYSTEM_CLIENT));
+    window->Release();
+    holder->Release();
     // What a reader reads for that event: the page's own object, by its heading.
     IAccessible* object = ObjectOf(acc, page);
     ASSERT_NE(object, nullptr);

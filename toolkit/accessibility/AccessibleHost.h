@@ -5,7 +5,7 @@
 #include "toolkit/controls/ControlHost.h"
 
 // What the window's accessible object reads of the window that answers for it.
-class IAccessibleHost : public CControlHost {
+class CAccessibleHost : public CControlHost {
 public:
     // The controls and pages that readers are told about, and one's id (0: none): those of
     // `scope` (the window when null) first, `direct` of them, then those of each page among
@@ -22,5 +22,5 @@ public:
     virtual bool PostAccessibleAction(LONG childId) const = 0;
 
 protected:
-    ~IAccessibleHost() = default;
+    ~CAccessibleHost() = default;
 };

@@ -69,7 +69,7 @@ CControlUI* AccessiblePageOf(const CControlUI* control) {
     return nullptr;
 }
 
-CAccessibleWindow::CAccessibleWindow(IAccessibleHost* pManager) : m_pManager(pManager) {}
+CAccessibleWindow::CAccessibleWindow(CAccessibleHost* pManager) : m_pManager(pManager) {}
 
 CAccessibleWindow::CAccessibleWindow(CAccessibleWindow* window, CControlUI* page)
     : m_pManager(window->m_pManager), m_pWindow(window), m_pScope(page) {

@@ -18,7 +18,7 @@ class CControlUI;
 // body throws ends there as its result (E_OUTOFMEMORY for a failed allocation, else E_FAIL).
 class CAccessibleWindow : public IAccessible {
 public:
-    explicit CAccessibleWindow(IAccessibleHost* pManager);
+    explicit CAccessibleWindow(CAccessibleHost* pManager);
     // The object of one page of the window's object `window`.
     CAccessibleWindow(CAccessibleWindow* window, CControlUI* page);
     void Disconnect() { m_pManager = nullptr; }
@@ -74,7 +74,7 @@ private:
 
     LONG m_cRef = 1;
     // Used once Connected() has seen that the window's object is still connected.
-    IAccessibleHost* m_pManager;
+    CAccessibleHost* m_pManager;
     CAccessibleWindow* m_pWindow = this;  // a page's object holds a reference to the window's
     CControlUI* m_pScope = nullptr;       // the page, or null for the window
 };

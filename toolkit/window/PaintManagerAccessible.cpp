@@ -42,24 +42,47 @@ void CPaintManagerUI::SetAccessibleWindow(DWORD role, const std::wstring& name) 
     NotifyAccessibleEvent(EVENT_OBJECT_NAMECHANGE, nullptr);
 }
 
+namespace {
+// An event about a control on a page names it as a child of the page's own object, under an
+// object id of the window's own (the system's ids are 0 and below): a reader that resolves it
+// then finds the page as the control's container and says the page's name with it.
+const LONG kPageObjectIds = 0x100;  // + the page's id among the window's children
+}  // namespace
+
 void CPaintManagerUI::NotifyAccessibleEvent(DWORD event, const CControlUI* pControl) {
     if (!m_hWndPaint) return;
+    LONG object = OBJID_CLIENT;
     LONG child = CHILDID_SELF;
     if (pControl) {
-        child = GetAccessibleChildId(pControl);
+        CControlUI* page = AccessiblePageOf(pControl);
+        child = GetAccessibleChildId(pControl, page);
         if (child == 0) return;  // readers do not know this control
+        if (page) object = kPageObjectIds + GetAccessibleChildId(page);
     }
-    ::NotifyWinEvent(event, m_hWndPaint, OBJID_CLIENT, child);
+    ::NotifyWinEvent(event, m_hWndPaint, object, child);
 }
 
 LRESULT CPaintManagerUI::AnswerGetObject(WPARAM wParam, LPARAM lParam) {
-    if (static_cast<LONG>(lParam) != static_cast<LONG>(OBJID_CLIENT)) return 0;
+    const LONG object = static_cast<LONG>(lParam);
+    if (object != static_cast<LONG>(OBJID_CLIENT) && object <= kPageObjectIds) return 0;
     using FromObject = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
     static const FromObject fromObject = GetSystemProc<FromObject>(L"oleacc.dll", "LresultFromObject");
     if (!fromObject) return 0;
     if (!m_pAccessible) m_pAccessible = new CAccessibleWindow(this);
-    const LRESULT result =
-        fromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(m_pAccessible));
+    IDispatch* answer = m_pAccessible;
+    if (object > kPageObjectIds) {
+        // The page's object as the window's object hands it out; none for another child.
+        VARIANT page;
+        page.vt = VT_I4;
+        page.lVal = object - kPageObjectIds;
+        answer = nullptr;
+        if (m_pAccessible->get_accChild(page, &answer) != S_OK || !answer) return 0;
+    } else {
+        answer->AddRef();
+    }
+    // The system takes its own reference for the reader.
+    const LRESULT result = fromObject(__uuidof(IAccessible), wParam, answer);
+    answer->Release();
     return result > 0 ? result : 0;
 }
 

@@ -20,7 +20,7 @@ struct TImageInfo;
 // notifications to the registered receivers. Lives on the window's thread. It knows the
 // controls only as CControlUI; what one kind of control needs of it goes through the hooks of
 // that base class.
-class CPaintManagerUI final : public IAccessibleHost {
+class CPaintManagerUI final : public CAccessibleHost {
 public:
     CPaintManagerUI();
     ~CPaintManagerUI();

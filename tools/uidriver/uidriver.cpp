@@ -651,7 +651,8 @@ std::wstring EventName(DWORD event) {
 }
 
 void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND hWnd, LONG idObject, LONG idChild, DWORD, DWORD) {
-    if (idObject != OBJID_CLIENT || !hWnd) return;
+    // The window's client object, or an object of its own (a page: positive ids).
+    if ((idObject != OBJID_CLIENT && idObject <= 0) || !hWnd) return;
     const std::wstring cls = ClassOf(hWnd);
     if (cls != kMainWindowClass && cls != kErrorClass && cls != kSuccessClass) return;
     // The slot is taken first: reading the object waits on a call that lets the next events in,
@@ -669,12 +670,16 @@ void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND hWnd, LONG idObject, L
     if (SUCCEEDED(::AccessibleObjectFromEvent(hWnd, static_cast<DWORD>(idObject), static_cast<DWORD>(idChild),
                                               &acc, &child)) &&
         acc) {
-        AccItem item = DescribeChild(acc, child.vt == VT_I4 ? child.lVal : CHILDID_SELF);
+        const LONG id = child.vt == VT_I4 ? child.lVal : CHILDID_SELF;
+        // What holds the control the event names: the object a reader finds it in.
+        std::wstring holder;
+        if (id != CHILDID_SELF) holder = DescribeChild(acc, CHILDID_SELF).name;
+        AccItem item = DescribeChild(acc, id);
         item.id = idChild;
-        line += L"\t" + AccLine(item);
+        line += L"\t" + holder + L"\t" + AccLine(item);
         acc->Release();
     } else {
-        line += L"\t" + Num(idChild) + L"\t(unreadable)";
+        line += L"\t\t" + Num(idChild) + L"\t(unreadable)";
     }
     ::VariantClear(&child);
     CSectionGuard lock(&g_eventsLock);
