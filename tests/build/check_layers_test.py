@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """The layering check on small trees made for each case: what it must refuse and what it lets by."""
-import importlib.util
+import importlib.machinery
 import os
 import sys
 import tempfile
+import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("check_layers", os.path.join(HERE, "check-layers.py"))
-check_layers = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_layers)
+# The check's file name has a dash, so it is loaded from its path rather than imported by name.
+_loader = importlib.machinery.SourceFileLoader("check_layers", os.path.join(HERE, "check-layers.py"))
+check_layers = types.ModuleType(_loader.name)
+_loader.exec_module(check_layers)
 
 
 def make_tree(root, files):
