@@ -1,6 +1,7 @@
 #include "EditUI.h"
 #include "toolkit/base/HighContrast.h"
 #include "toolkit/base/AttributeParse.h"
+#include "toolkit/images/RenderUI.h"
 #include <oleacc.h>
 
 CEditUI::CEditUI() { m_cursor = IDC_IBEAM; }
@@ -176,8 +177,8 @@ HBRUSH CEditUI::OnCtlColor(HDC hDC) {
     const DWORD text = m_bEnabled ? SkinOrSystemColor(m_dwTextColor, COLOR_WINDOWTEXT)
                                   : SkinOrSystemColor(m_dwDisabledTextColor, COLOR_GRAYTEXT);
     const DWORD bk = SkinOrSystemColor(m_dwEditBkColor, COLOR_WINDOW);
-    ::SetTextColor(hDC, RGB((text >> 16) & 0xFF, (text >> 8) & 0xFF, text & 0xFF));
-    const COLORREF bkRgb = RGB((bk >> 16) & 0xFF, (bk >> 8) & 0xFF, bk & 0xFF);
+    ::SetTextColor(hDC, ColorRefOf(text));
+    const COLORREF bkRgb = ColorRefOf(bk);
     ::SetBkColor(hDC, bkRgb);
     // High contrast switched on or off since the brush was made.
     if (m_brush && bkRgb != m_brushColor) m_brush.Close();

@@ -75,7 +75,7 @@ void COptionUI::PaintStatusImage(HDC hDC) {
     const POINT mark[3] = {{box.left + w * 2 / 9, box.top + h / 2},
                            {box.left + w * 4 / 9, box.top + h * 7 / 10},
                            {box.left + w * 7 / 9, box.top + h * 3 / 10}};
-    CGdiObject<HPEN> pen(::CreatePen(PS_SOLID, Scaled(2), RGB((ink >> 16) & 0xFF, (ink >> 8) & 0xFF, ink & 0xFF)));
+    CGdiObject<HPEN> pen(::CreatePen(PS_SOLID, Scaled(2), ColorRefOf(ink)));
     CSelectObject sel(hDC, pen.Get());
     ::Polyline(hDC, mark, 3);
 }

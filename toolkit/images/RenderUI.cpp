@@ -13,7 +13,7 @@ BOOL AlphaBlendUI(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy
 void FillColor(HDC hDC, const RECT& rc, DWORD argb) {
     const BYTE a = static_cast<BYTE>(argb >> 24);
     if (a == 0 || rc.right <= rc.left || rc.bottom <= rc.top) return;
-    const COLORREF rgb = RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+    const COLORREF rgb = ColorRefOf(argb);
     if (a == 0xFF) {
         ::SetBkColor(hDC, rgb);
         ::ExtTextOutW(hDC, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
@@ -156,7 +156,7 @@ void DrawTextUI(HDC hDC, const RECT& rc, const std::wstring& text, DWORD argb, H
     if (text.empty() || (argb >> 24) == 0 || rc.right <= rc.left) return;
     CSelectObject sel(hDC, font);
     ::SetBkMode(hDC, TRANSPARENT);
-    ::SetTextColor(hDC, RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF));
+    ::SetTextColor(hDC, ColorRefOf(argb));
     const UINT format = TextFormatOf(align, multiLine, endEllipsis);
     RECT r = rc;
     if (multiLine && (align & (UI_VALIGN_CENTER | UI_VALIGN_BOTTOM))) {

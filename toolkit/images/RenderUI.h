@@ -15,6 +15,10 @@ enum : UINT {
 };
 
 // Drawing primitives of the controls. Colours are ARGB; alpha 0 draws nothing.
+// GDI's own colour of an ARGB one; its alpha is the caller's to honour.
+inline COLORREF ColorRefOf(DWORD argb) {
+    return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+}
 void FillColor(HDC hDC, const RECT& rc, DWORD argb);
 void DrawBorder(HDC hDC, const RECT& rc, DWORD argb, int size);
 // Draws `image` into `rcControl` as `attr` says (source, dest, nine-grid corners, fade),
