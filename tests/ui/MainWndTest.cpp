@@ -825,7 +825,17 @@ TEST_F(MainWindowTest, SystemCommandsAndFrameMessages) {
             },
             5000));
         ASSERT_TRUE(ClickControl(hWnd, L"min_btn"));
-        EXPECT_TRUE(WaitUntil([&] { return ::IsIconic(hWnd) != FALSE; }, 3000));
+        if (!WaitUntil([&] { return ::IsIconic(hWnd) != FALSE; }, 3000)) {
+            // Rare, and only in whole-suite runs: what the window's thread held when the click
+            // was lost tells a focus or capture change from a lost message.
+            GUITHREADINFO gui = {};
+            gui.cbSize = sizeof gui;
+            ::GetGUIThreadInfo(::GetWindowThreadProcessId(hWnd, nullptr), &gui);
+            ADD_FAILURE() << "the minimise button's click did not minimise the window; window " << hWnd
+                          << ", foreground " << ::GetForegroundWindow() << ", its thread's active "
+                          << gui.hwndActive << ", focus " << gui.hwndFocus << ", capture " << gui.hwndCapture
+                          << ", flags " << gui.flags;
+        }
         ::ShowWindow(hWnd, SW_RESTORE);
         // No frame: the whole window is client area.
         RECT wr = {}, cr = {};
