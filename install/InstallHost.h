@@ -20,6 +20,11 @@ struct IInstallHost {
     virtual bool IsDesktopOptionSelected() = 0;
     // Whether the Start Menu shortcut option is selected.
     virtual bool IsStartMenuOptionSelected() = 0;
+    // Whether the install folder is the one the installer proposed, untouched by the user. Such
+    // a folder (the system drive's "\kavro", an earlier install's) may have been made
+    // beforehand by someone else, as a link to elsewhere: it is used only as a plain folder.
+    // A folder the user typed or picked may be a link; the user chose where it leads.
+    virtual bool IsInstallPathProposed() { return false; }
 };
 
 // The one main window while it exists, null otherwise. Set by the window's constructor and

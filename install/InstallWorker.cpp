@@ -29,6 +29,11 @@ void ReachMoment(InstallMoment moment) {
     if (g_pfnAtInstallMoment) g_pfnAtInstallMoment(moment);
 }
 
+void LogRefusedLink(const std::wstring& path) {
+    if (!path.empty())
+        g_LogFile.WriteLog(kWindowLogSource, kLogLineRefusedLink, L"拒绝经由链接写入:%s", path.c_str());
+}
+
 // The run's private copy of the payload. It lives in its own pages rather than on the heap, so
 // that this thread, which may be ended at any moment, mostly does not hold the heap lock
 // (docs/worker-teardown.md).
@@ -87,6 +92,8 @@ void RunInstall(IInstallHost& host, COutcome& outcome) {
     const std::wstring folder = host.GetInstallPath();
     const bool desktopOption = host.IsDesktopOptionSelected();
     const bool startMenuOption = host.IsStartMenuOptionSelected();
+    const ZipBaseFolder folderKind =
+        host.IsInstallPathProposed() ? ZipBaseFolder::MustBePlain : ZipBaseFolder::MayBeLink;
     ReachMoment(InstallMoment::InputsRead);
 
     if (folder.empty()) {
@@ -116,8 +123,9 @@ void RunInstall(IInstallHost& host, COutcome& outcome) {
         ReachMoment(InstallMoment::PayloadCopied);
         long error = 0;
         CUnzipPackage unzip;
-        if (!unzip.UnzipFromMemory(copied ? payload.Data() : bytes, size, folder, error)) {
+        if (!unzip.UnzipFromMemory(copied ? payload.Data() : bytes, size, folder, error, nullptr, folderKind)) {
             g_LogFile.WriteLog(kWindowLogSource, kLogLineUnzipFailed, L"安装包解压失败,err=%ld", error);
+            LogRefusedLink(unzip.RefusedPath());
             outcome.Failed(INSTALL_ERR_UNZIP, error);
             return;
         }
@@ -125,7 +133,8 @@ void RunInstall(IInstallHost& host, COutcome& outcome) {
     }
     ReachMoment(InstallMoment::Unpacked);
 
-    WriteChannelSettings(folder);
+    std::wstring refusedSettings;
+    if (!WriteChannelSettings(folder, refusedSettings)) LogRefusedLink(refusedSettings);
 
     const std::wstring program = folder + L"\\" + kProductExeName;
     std::wstring desktopLink;

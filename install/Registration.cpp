@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "support/Handles.h"
+#include "support/NoFollow.h"
 #include "support/SystemHelpers.h"
 
 namespace {
@@ -105,18 +106,31 @@ std::wstring LookupDesktopFolder() { return g_lookup.desktopFolder(); }
 
 bool LookupStartMenuFolder(std::wstring& folder) { return g_lookup.startMenuFolder(folder); }
 
-void WriteChannelSettings(const std::wstring& folder) {
-    WriteChannelSettings(folder, ParseDistributionTag(GetInstallerFilePath()));
+bool WriteChannelSettings(const std::wstring& folder, std::wstring& refused) {
+    return WriteChannelSettings(folder, ParseDistributionTag(GetInstallerFilePath()), refused);
 }
 
-void WriteChannelSettings(const std::wstring& folder, const DistributionNumbers& numbers) {
+bool WriteChannelSettings(const std::wstring& folder, const DistributionNumbers& numbers, std::wstring& refused) {
     const std::wstring file = folder + L"\\" + kSettingsFileName;
+    // The file is held open while the profile functions write it by name: it shares reading
+    // and writing with them but not deletion, so the plain file judged here cannot be swapped
+    // for a link in between.
+    bool created = false;
+    OpenedAs kind = OpenedAs::Unknown;
+    CKernelHandle held(OpenPlainFile(file, FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_ATTRIBUTE_NORMAL,
+                                     created, kind));
+    if (kind == OpenedAs::Link || kind == OpenedAs::ManyNames) {
+        refused = file;
+        return false;
+    }
+    if (!held) return true;
     wchar_t agent[32] = {};
     wchar_t channel[32] = {};
     _snwprintf(agent, 31, L"%d", static_cast<int>(numbers.agent));
     _snwprintf(channel, 31, L"%d", static_cast<int>(numbers.channel));
     ::WritePrivateProfileStringW(kSettingsSection, kSettingsAgentKey, agent, file.c_str());
     ::WritePrivateProfileStringW(kSettingsSection, kSettingsChannelKey, channel, file.c_str());
+    return true;
 }
 
 bool CreateStartMenuShortcuts(const std::wstring& program, const std::wstring& uninstaller) {

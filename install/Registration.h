@@ -36,9 +36,10 @@ bool LookupStartMenuFolder(std::wstring& folder);
 
 // Writes "agent" then "channel" into section "config" of folder + "\channel.ini", keeping
 // whatever else the file holds. The first form takes the numbers from this process's own
-// file name.
-void WriteChannelSettings(const std::wstring& folder);
-void WriteChannelSettings(const std::wstring& folder, const DistributionNumbers& numbers);
+// file name. A settings file that is a link, or has a second name, is not written through:
+// false, with its path in refused. Other failures pass silently (true).
+bool WriteChannelSettings(const std::wstring& folder, std::wstring& refused);
+bool WriteChannelSettings(const std::wstring& folder, const DistributionNumbers& numbers, std::wstring& refused);
 
 // Makes Start Menu + "\kavro" with "\Kavro.lnk" -> program and "\卸载Kavro.lnk" ->
 // uninstaller. Nothing happens when the Start Menu folder is not given or cannot be created.

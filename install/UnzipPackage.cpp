@@ -4,8 +4,9 @@
 #include "zip/ZipReader.h"
 
 bool CUnzipPackage::UnzipFromMemory(const void* data, DWORD size, const std::wstring& folder, long& error,
-                                    const char* password) {
+                                    const char* password, ZipBaseFolder folderKind) {
     m_nUnpackedBytes = 0;
+    m_strRefusedPath.clear();
     if (data == nullptr || size == 0) {
         error = UNZIP_ERR_NO_DATA;
         return false;
@@ -18,8 +19,12 @@ bool CUnzipPackage::UnzipFromMemory(const void* data, DWORD size, const std::wst
         error = UNZIP_ERR_OPEN;
         return false;
     }
-    ZRESULT r = SetZipBaseFolder(zip.Get(), folder.c_str());
+    ZRESULT r = SetZipBaseFolder(zip.Get(), folder.c_str(), folderKind);
+    // The folder is judged before any item, so that an archive without files cannot let the
+    // settings that follow through a link either.
+    if (r == ZR_OK) r = CheckZipBaseFolder(zip.Get());
     if (r != ZR_OK) {
+        m_strRefusedPath = ZipRefusedPath(zip.Get());
         error = r;
         return false;
     }
@@ -35,6 +40,7 @@ bool CUnzipPackage::UnzipFromMemory(const void* data, DWORD size, const std::wst
         GetZipItem(zip.Get(), i, &ze);
         r = UnzipItemToFile(zip.Get(), i, ze.name);
         if (r != ZR_OK) {
+            m_strRefusedPath = ZipRefusedPath(zip.Get());
             error = r;
             return false;
         }

@@ -22,12 +22,19 @@ public:
     // Creates the folder tree, then unpacks every item in central-directory order. Returns
     // true when every item was unpacked; otherwise false with error set (error is left
     // alone on success). Files unpacked before a failure stay; nothing is deleted.
+    // folderKind says whether the folder itself may be a link (see ZipBaseFolder); nothing
+    // below it may, and a file with a second name is not replaced: either stops the extraction
+    // at that item with UNZIP_ERR_CREATE_FILE, and RefusedPath names it.
     bool UnzipFromMemory(const void* data, DWORD size, const std::wstring& folder, long& error,
-                         const char* password = nullptr);
+                         const char* password = nullptr, ZipBaseFolder folderKind = ZipBaseFolder::MayBeLink);
+
+    // Where the last call refused to write through a link; empty when it did not.
+    const std::wstring& RefusedPath() const { return m_strRefusedPath; }
 
     // What the last call unpacked: the sum of the uncompressed sizes of its items.
     ULONGLONG UnpackedBytes() const { return m_nUnpackedBytes; }
 
 private:
     ULONGLONG m_nUnpackedBytes = 0;
+    std::wstring m_strRefusedPath;
 };

@@ -47,7 +47,10 @@ std::wstring StoredName(const std::wstring& step) {
 
 OpenedAs ClassifyOpened(HANDLE handle, const std::wstring& folderPath, const std::wstring& name) {
     BY_HANDLE_FILE_INFORMATION info = {};
-    if (!::GetFileInformationByHandle(handle, &info)) return OpenedAs::Unknown;
+    // A character device (a DOS device name, or a Unix one under Wine) is no file system
+    // object: no link stands in its place, and what goes to it reaches no other file.
+    if (!::GetFileInformationByHandle(handle, &info))
+        return ::GetFileType(handle) == FILE_TYPE_CHAR ? OpenedAs::Plain : OpenedAs::Unknown;
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return OpenedAs::Link;
     const std::wstring actual = FinalPathOf(handle);
     if (actual.empty() || folderPath.empty()) return OpenedAs::Unknown;
@@ -68,4 +71,28 @@ OpenedAs ClassifyOpenedAt(HANDLE handle, const std::wstring& path) {
                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!parent) return OpenedAs::Unknown;
     return ClassifyOpened(handle, FinalPathOf(parent.Get()), name);
+}
+
+HANDLE OpenPlainFile(const std::wstring& path, DWORD access, DWORD share, DWORD attributes, bool& created,
+                     OpenedAs& kind) {
+    created = false;
+    kind = OpenedAs::Unknown;
+    HANDLE file = ::CreateFileW(path.c_str(), access, share, nullptr, CREATE_NEW,
+                                attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        created = true;
+        kind = OpenedAs::Plain;
+        return file;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
+    CKernelHandle existing(::CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!existing) return INVALID_HANDLE_VALUE;
+    kind = ClassifyOpenedAt(existing.Get(), path);
+    if (kind != OpenedAs::Plain) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return existing.Detach();
 }

@@ -27,6 +27,13 @@ enum class OpenedAs {
 // with the system's error.
 HANDLE OpenNoFollow(const std::wstring& path, DWORD access, DWORD disposition, DWORD attributes = 0);
 
+// Creates path as a new file (CREATE_NEW never follows a link, not even a dangling one), or
+// else opens the file that is there without following a link and judges it. Returns the handle
+// only for a new file or a plain one (kind Plain); otherwise INVALID_HANDLE_VALUE with kind
+// saying why (Unknown also when the open itself failed). created tells a new file.
+HANDLE OpenPlainFile(const std::wstring& path, DWORD access, DWORD share, DWORD attributes, bool& created,
+                     OpenedAs& kind);
+
 // The path the system gives for an opened object, in plain DOS form ("C:\dir", "\\server\share"),
 // or empty when it gives none.
 std::wstring FinalPathOf(HANDLE handle);

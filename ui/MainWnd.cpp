@@ -45,6 +45,8 @@ bool CMainWnd::IsDesktopOptionSelected() { return m_bDesktopSelected; }
 
 bool CMainWnd::IsStartMenuOptionSelected() { return m_bStartMenuSelected; }
 
+bool CMainWnd::IsInstallPathProposed() { return m_bInstallPathProposed; }
+
 LRESULT CMainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
     BOOL bHandled = TRUE;
@@ -211,9 +213,9 @@ void CMainWnd::FillDefaultInstallFolder() {
         ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKeyPath, L"UninstallString", REG_SZ, uninstallString);
     wchar_t systemDirectory[256] = {};
     ::GetSystemDirectoryW(systemDirectory, 255);
-    const std::wstring folder = ChooseDefaultInstallFolder(found, uninstallString, systemDirectory);
+    m_strProposedFolder = ChooseDefaultInstallFolder(found, uninstallString, systemDirectory);
     m_pPathEdit = m_pm.FindControlAs<CEditUI>(L"path_edit");
-    SetInstallFolderText(folder);
+    SetInstallFolderText(m_strProposedFolder);
 }
 
 void CMainWnd::SetInstallFolderText(const std::wstring& folder) {
@@ -278,6 +280,7 @@ void CMainWnd::StartInstall() {
     // Everything the install writes and registers must name the folder absolutely: the text
     // "C:kavro" passes the drive check but means a folder below drive C's current folder.
     m_strInstallPath = GetFullPath(folder);
+    m_bInstallPathProposed = !m_strProposedFolder.empty() && folder == m_strProposedFolder;
     COptionUI* desktop = m_pm.FindControlAs<COptionUI>(L"desktop_opt");
     COptionUI* startMenu = m_pm.FindControlAs<COptionUI>(L"start_menu_opt");
     m_bDesktopSelected = desktop && desktop->IsSelected();

@@ -41,6 +41,7 @@ public:
     std::wstring GetInstallPath() override;
     bool IsDesktopOptionSelected() override;
     bool IsStartMenuOptionSelected() override;
+    bool IsInstallPathProposed() override;
 
 protected:
     // Starts InstallThreadProc on a managed thread; its id, 0 when no thread could be made.
@@ -91,6 +92,9 @@ private:
     // The worker's inputs, taken on the window's thread when the install starts, so that the
     // worker never touches the controls from its own thread.
     std::wstring m_strInstallPath;
+    // The folder text the window proposed, and whether the field still held it at the start.
+    std::wstring m_strProposedFolder;
+    bool m_bInstallPathProposed = false;
     bool m_bDesktopSelected = false;
     bool m_bStartMenuSelected = false;
     bool m_bInstallRunning = false;

@@ -23,6 +23,11 @@ struct ZipArchive {
     bool hasPassword = false;
     std::string password;
     ZipString baseFolder;
+    // Whether the base folder itself may be a link (the caller named it) or must be a plain
+    // folder (it was only proposed, and someone else may have made it beforehand).
+    bool baseMayBeLink = true;
+    // The platform layer's state while unpacking to files (the folders it holds open).
+    std::shared_ptr<void> writeState;
 
     // Position of the walk over the central directory.
     int currentIndex = -1;

@@ -44,14 +44,32 @@ ZRESULT ReadZipItem(HZIP hz, int index, std::vector<unsigned char>& out);
 ZRESULT UnzipItemToMemory(HZIP hz, int index, void* buffer, uint32_t size, uint32_t* written);
 
 #ifdef _WIN32
+// Whether the base folder itself may be a link. Nothing below it ever may.
+enum class ZipBaseFolder {
+    MayBeLink,   // the user named it: a link there is where the user wants the files
+    MustBePlain, // it was only proposed: a link there, made by someone else, is refused
+};
+
 // Sets the folder that UnzipItemToFile's names are relative to (at most 259 characters; a
 // "/" is appended unless it ends with a separator).
-ZRESULT SetZipBaseFolder(HZIP hz, const wchar_t* folder);
+ZRESULT SetZipBaseFolder(HZIP hz, const wchar_t* folder, ZipBaseFolder kind = ZipBaseFolder::MayBeLink);
+
+// Opens and holds the base folder when it exists, before any item: ZR_NOFILE when it is a link
+// that the base folder's kind refuses, ZR_OK otherwise (a folder that cannot be opened yet
+// shows up with the first item).
+ZRESULT CheckZipBaseFolder(HZIP hz);
+
+// The path at which the last unpack refused to write because a link or a file with more than
+// one name was there; empty when it refused nothing.
+const wchar_t* ZipRefusedPath(HZIP hz);
 
 // Unpacks an item to base folder + name: directory items become folders; file items are
 // created (write access, no sharing, replacing an existing file) with the item's
 // attributes, filled and given the item's times once completely written. name is
-// sanitised again so that it cannot reach outside the base folder.
+// sanitised again so that it cannot reach outside the base folder. A folder or file on the
+// way that is a link, or a file with a second name, is never written through: ZR_NOFILE, and
+// ZipRefusedPath names it. Every folder on the way stays open (no delete sharing) until the
+// next item leaves it or the handle is closed, so none can be replaced by a link meanwhile.
 ZRESULT UnzipItemToFile(HZIP hz, int index, const wchar_t* name);
 #endif
 

@@ -65,7 +65,8 @@ TEST(ChannelSettings, ExistingFileKeepsItsOtherEntries) {
     const std::wstring file = folder.Path() + L"\\channel.ini";
     ASSERT_TRUE(WriteFileBytes(file, "[other]\r\nx=1\r\n[config]\r\nagent=9\r\nkeep=yes\r\nchannel=9\r\n"));
 
-    WriteChannelSettings(folder.Path(), DistributionNumbers{-12, 2147483647L});
+    std::wstring refused;
+    EXPECT_TRUE(WriteChannelSettings(folder.Path(), DistributionNumbers{-12, 2147483647L}, refused));
 
     EXPECT_EQ(L"2147483647", ReadIniValue(file, L"config", L"agent"));
     EXPECT_EQ(L"-12", ReadIniValue(file, L"config", L"channel"));
@@ -75,7 +76,8 @@ TEST(ChannelSettings, ExistingFileKeepsItsOtherEntries) {
 
 TEST(ChannelSettings, AgentIsWrittenBeforeChannel) {
     CTempFolder folder(L"iniorder");
-    WriteChannelSettings(folder.Path(), DistributionNumbers{4, 5});
+    std::wstring refused;
+    EXPECT_TRUE(WriteChannelSettings(folder.Path(), DistributionNumbers{4, 5}, refused));
     std::string bytes;
     ASSERT_TRUE(ReadFileBytes(folder.Path() + L"\\channel.ini", bytes));
     const size_t agent = bytes.find("agent=5");
