@@ -1,8 +1,8 @@
 #include "LogFile.h"
 
 #include "Handles.h"
+#include "NoFollow.h"
 
-#include <share.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <wchar.h>
@@ -24,18 +24,36 @@ const size_t kHeadChars = 512;
 const wchar_t kRecordFormat[] = L"[%04d-%02d-%02d %02d:%02d:%02d][%S %d]%s\r\n";
 const wchar_t kHeadFormat[] = L"[%04d-%02d-%02d %02d:%02d:%02d][%S %d]";
 
-// Closes the record's stream on every path out of the write.
-struct StreamCloser {
-    FILE* stream;
-    ~StreamCloser() {
-        if (stream) fclose(stream);
-    }
-};
-
 long long LimitBytes(int maxSizeKB) { return static_cast<long long>(maxSizeKB) * 1024; }
 
-void WriteUnits(FILE* stream, const wchar_t* text, size_t count) {
-    if (count) fwrite(text, sizeof(wchar_t), count, stream);
+void WriteUnits(HANDLE file, const wchar_t* text, size_t count) {
+    DWORD written = 0;
+    if (count) WriteFile(file, text, static_cast<DWORD>(count * sizeof(wchar_t)), &written, nullptr);
+}
+
+// The log lies where a standard user can put a link before the elevated installer starts, so
+// it is opened without following one and judged by the handle. The handle shares nothing:
+// nobody can write, rename or delete the file between the judgement and the use.
+HANDLE OpenUnshared(const std::wstring& path, DWORD access, DWORD disposition) {
+    return CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES, 0, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// A link, a second name of another file, or anything the system will not describe is never
+// written, measured or deleted.
+bool IsPlainFile(HANDLE file, const std::wstring& path) {
+    return ClassifyOpenedAt(file, path) == OpenedAs::Plain;
+}
+
+long long SizeOf(HANDLE file) {
+    LARGE_INTEGER size = {};
+    return GetFileSizeEx(file, &size) ? size.QuadPart : -1;
+}
+
+// Deletes the opened file itself, whatever its name leads to by now.
+bool DeleteOpened(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
 }
 
 // Formats into buffer when it fits, otherwise into spill sized exactly; returns the text and
@@ -74,61 +92,57 @@ CWriteLogFile::~CWriteLogFile() {
 
 DWORD CWriteLogFile::GetLogFileSize(const std::wstring& path) {
     try {
-        DWORD size = 0;
-        WIN32_FIND_DATAW found = {};
-        CFindHandle search(FindFirstFileW(path.c_str(), &found));
-        if (search) {
-            size = found.nFileSizeLow;
-            search.Close();
-        }
-        // Reading lets others read but not write, so a file held by a writer is measured by
-        // its directory entry alone.
-        if (FILE* stream = _wfsopen(path.c_str(), L"r", _SH_DENYWR)) {
-            long length = -1;
-            if (fseek(stream, 0, SEEK_END) == 0) length = ftell(stream);
-            fclose(stream);
-            if (length >= 0 && static_cast<DWORD>(length) != size) return static_cast<DWORD>(length);
-        }
-        return size;
+        // A handle for attributes alone opens even while a writer holds the file sharing nothing.
+        CKernelHandle file(OpenNoFollow(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING));
+        const long long size = file && IsPlainFile(file.Get(), path) ? SizeOf(file.Get()) : 0;
+        return size > 0 ? static_cast<DWORD>(size) : 0;
     } catch (...) {
         return 0;
     }
 }
 
 void CWriteLogFile::SetLogFile(const std::wstring& path, int maxSizeKB) {
-    const DWORD size = GetLogFileSize(path);
-    if (static_cast<long long>(size) > LimitBytes(maxSizeKB) || size == 0) DeleteFileW(path.c_str());
+    try {
+        CKernelHandle file(OpenUnshared(path, DELETE, OPEN_EXISTING));
+        if (file && IsPlainFile(file.Get(), path)) {
+            const long long size = SizeOf(file.Get());
+            if (size == 0 || size > LimitBytes(maxSizeKB)) DeleteOpened(file.Get());
+        }
+    } catch (...) {
+    }
     m_strLogPath = path;
     m_nMaxSizeKB = maxSizeKB;
 }
 
-FILE* CWriteLogFile::OpenForRecord() {
-    if (static_cast<long long>(GetLogFileSize(m_strLogPath)) > LimitBytes(m_nMaxSizeKB))
-        DeleteFileW(m_strLogPath.c_str());
-
-    WIN32_FILE_ATTRIBUTE_DATA attributes = {};
-    const bool existed =
-        GetFileAttributesExW(m_strLogPath.c_str(), GetFileExInfoStandard, &attributes) != FALSE;
-
+CKernelHandle CWriteLogFile::OpenForRecord() {
     // Nobody else may open the file while a record goes in: of two overlapping writers the
     // second loses its record instead of interleaving with the first.
-    FILE* stream = _wfsopen(m_strLogPath.c_str(), L"ab+", _SH_DENYRW);
-    if (!stream) return nullptr;
-    if (!existed) {
-        static const unsigned char kByteOrderMark[2] = {0xFF, 0xFE};
-        fwrite(kByteOrderMark, 1, sizeof kByteOrderMark, stream);
+    CKernelHandle file(OpenUnshared(m_strLogPath, FILE_APPEND_DATA | DELETE, OPEN_EXISTING));
+    if (file) {
+        if (!IsPlainFile(file.Get(), m_strLogPath)) return CKernelHandle();
+        // A file that cannot be deleted takes the record all the same.
+        if (SizeOf(file.Get()) <= LimitBytes(m_nMaxSizeKB) || !DeleteOpened(file.Get())) return file;
+        file.Close();
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+        return CKernelHandle();
     }
-    return stream;
+    // Made only where nothing lies at all: Wine follows a Unix link that leads nowhere and
+    // would create its target.
+    file.Reset(OpenUnshared(m_strLogPath, FILE_APPEND_DATA, CREATE_NEW));
+    if (!file || !IsPlainFile(file.Get(), m_strLogPath)) return CKernelHandle();
+    static const wchar_t kByteOrderMark = 0xFEFF;
+    WriteUnits(file.Get(), &kByteOrderMark, 1);
+    return file;
 }
 
-void CWriteLogFile::WriteHead(FILE* stream, const SYSTEMTIME& now, const char* file, int line) {
+void CWriteLogFile::WriteHead(HANDLE out, const SYSTEMTIME& now, const char* file, int line) {
     wchar_t buffer[kHeadChars];
     std::vector<wchar_t> spill;
     size_t length = 0;
     const wchar_t* head = FormatFitting(buffer, kHeadChars, spill, length, kHeadFormat, int(now.wYear),
                                         int(now.wMonth), int(now.wDay), int(now.wHour), int(now.wMinute),
                                         int(now.wSecond), file ? file : "", line);
-    if (head) WriteUnits(stream, head, length);
+    if (head) WriteUnits(out, head, length);
 }
 
 template <class Write>
@@ -142,11 +156,11 @@ void CWriteLogFile::WriteRecord(Write write) {
     ResetEvent(m_hEvent.Get());
 
     try {
-        StreamCloser guard = {OpenForRecord()};
-        if (FILE* stream = guard.stream) {
+        const CKernelHandle file = OpenForRecord();
+        if (file) {
             SYSTEMTIME now = {};
             GetLocalTime(&now);
-            write(stream, now);
+            write(file.Get(), now);
         }
     } catch (...) {
     }
@@ -164,7 +178,7 @@ void CWriteLogFile::WriteLog(const char* file, const int& line, const wchar_t* f
         _vsnwprintf(message, kMessageChars - 1, format, args);
         va_end(args);
     }
-    WriteRecord([&](FILE* stream, const SYSTEMTIME& now) {
+    WriteRecord([&](HANDLE out, const SYSTEMTIME& now) {
         wchar_t buffer[kMessageChars + kHeadChars];
         std::vector<wchar_t> spill;
         size_t length = 0;
@@ -172,14 +186,14 @@ void CWriteLogFile::WriteLog(const char* file, const int& line, const wchar_t* f
             FormatFitting(buffer, kMessageChars + kHeadChars, spill, length, kRecordFormat, int(now.wYear),
                           int(now.wMonth), int(now.wDay), int(now.wHour), int(now.wMinute), int(now.wSecond),
                           file ? file : "", line, static_cast<const wchar_t*>(message));
-        if (record) WriteUnits(stream, record, length);
+        if (record) WriteUnits(out, record, length);
     });
 }
 
 void CWriteLogFile::WriteLogText(const char* file, const int& line, const std::wstring& text) {
-    WriteRecord([&](FILE* stream, const SYSTEMTIME& now) {
-        WriteHead(stream, now, file, line);
-        WriteUnits(stream, text.data(), text.size());
-        WriteUnits(stream, L"\r\n", 2);
+    WriteRecord([&](HANDLE out, const SYSTEMTIME& now) {
+        WriteHead(out, now, file, line);
+        WriteUnits(out, text.data(), text.size());
+        WriteUnits(out, L"\r\n", 2);
     });
 }

@@ -16,8 +16,8 @@ public:
     CWriteLogFile(const CWriteLogFile&) = delete;
     CWriteLogFile& operator=(const CWriteLogFile&) = delete;
 
-    // Fixes the file and its size limit in KiB. A file already over the limit, or empty, or
-    // missing, is deleted so that the run starts with a fresh file.
+    // Fixes the file and its size limit in KiB. A plain file already over the limit, or empty,
+    // is deleted so that the run starts with a fresh file; a link is left as it is.
     void SetLogFile(const std::wstring& path, int maxSizeKB);
 
     // Appends "[yyyy-mm-dd hh:mm:ss][file line]message" with the message expanded from
@@ -29,16 +29,18 @@ public:
     // and of any length.
     void WriteLogText(const char* file, const int& line, const std::wstring& text);
 
-    // The file's size in bytes (low 32 bits), 0 when it is missing or unreadable.
+    // The file's size in bytes (low 32 bits), 0 when it is missing, unreadable or not a plain
+    // file (a link's target is never measured).
     DWORD GetLogFileSize(const std::wstring& path);
 
 private:
-    // Measures the file, drops it when oversized and opens it for appending, with the
-    // byte-order mark written first when the file is new. Null when it cannot be opened.
-    FILE* OpenForRecord();
-    // Writes the record head ("[time][file line]") through the stream.
-    static void WriteHead(FILE* stream, const SYSTEMTIME& now, const char* file, int line);
-    // Takes the writers' lock, opens the file and hands the stream and the local time to
+    // Opens the file for appending, sharing nothing, once it is judged a plain file (never a
+    // link or a second name of another file); drops it first when oversized and writes the
+    // byte-order mark first when the file is new. Empty when it cannot be opened or is not plain.
+    CKernelHandle OpenForRecord();
+    // Writes the record head ("[time][file line]") to the open file.
+    static void WriteHead(HANDLE out, const SYSTEMTIME& now, const char* file, int line);
+    // Takes the writers' lock, opens the file and hands its handle and the local time to
     // `write`; every failure is swallowed and the lock is always given back.
     template <class Write>
     void WriteRecord(Write write);
