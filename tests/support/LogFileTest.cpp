@@ -95,6 +95,60 @@ std::wstring CheckTimeHead(const std::wstring& record, const SYSTEMTIME& before,
     return record.substr(layout.size());
 }
 
+// The Unix path of a file under Wine; empty elsewhere.
+std::wstring UnixPathUnderWine(const std::wstring& path) {
+    typedef char*(CDECL * UnixFileName)(const wchar_t*);
+    const UnixFileName unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* name = unixFileName ? unixFileName(path.c_str()) : nullptr;
+    if (!name) return std::wstring();
+    const std::wstring wide(name, name + strlen(name));  // the test folders' paths are ASCII
+    HeapFree(GetProcessHeap(), 0, name);
+    return wide;
+}
+
+// Runs a shell command on the Unix side under Wine. Wine starts a Unix program named by its Z:
+// path but hands back no process to wait for: the command marks its success with a file in
+// folder, which is waited for (10 s at most) and removed.
+bool RunUnixCommand(const std::wstring& folder, const std::wstring& command) {
+    const std::wstring marker = folder + L"\\unix-done";
+    std::wstring commandLine = L"sh -c \"" + command + L" && : > '" + UnixPathUnderWine(marker) + L"'\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(L"Z:\\bin\\sh", &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+        return false;
+    if (info.hThread) CloseHandle(info.hThread);
+    if (info.hProcess) CloseHandle(info.hProcess);
+    bool done = false;
+    for (int i = 0; i < 1000 && !(done = FileExists(marker)); ++i) Sleep(10);
+    DeleteFileW(marker.c_str());
+    return done;
+}
+
+std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
+
+// Symbolic links as a standard user plants them. Wine 8 answers CreateSymbolicLinkW with success
+// and makes nothing, and its DeleteFileW on a link deletes the link's target: there the links are
+// Unix ones, made and removed by the Unix programs.
+bool PlantSymbolicLink(const std::wstring& link, const std::wstring& target) {
+    const std::wstring unixLink = UnixPathUnderWine(link);
+    if (unixLink.empty()) return CreateSymbolicLinkW(link.c_str(), target.c_str(), 0) != FALSE;
+    return RunUnixCommand(FolderOf(link), L"ln -s '" + target + L"' '" + unixLink + L"'");
+}
+
+// False when what lies there is no longer a symbolic link (it is then left as it is).
+bool RemoveSymbolicLink(const std::wstring& link) {
+    const std::wstring unixLink = UnixPathUnderWine(link);
+    if (unixLink.empty()) {
+        const DWORD attributes = GetFileAttributesW(link.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+               DeleteFileW(link.c_str());
+    }
+    return RunUnixCommand(FolderOf(link), L"test -L '" + unixLink + L"' && rm '" + unixLink + L"'");
+}
+
 class LogFileTest : public ::testing::Test {
 protected:
     CTempFolder dir;
@@ -454,6 +508,72 @@ TEST_F(LogFileTest, AWriterEndedInsideItsRecordHoldsTheNextOneUpFor3sOnly) {
     EXPECT_NE(records[0].find(L"[n.cpp 2]after the wait"), std::wstring::npos);
     EXPECT_NE(records[1].find(L"[n.cpp 3]no wait"), std::wstring::npos);
     CloseHandle(g_insideRecord);
+}
+
+// What a standard user can leave at log.txt, beside the installer, for the elevated installer
+// to write into or delete another file: a symbolic link or a second name (hard link) of it. The
+// link is planted before the start rule runs, or only after it, before the records.
+TEST(LogFilePlantedTest, NothingIsWrittenMeasuredOrDeletedThroughALink) {
+    struct Case {
+        const char* name;
+        bool symbolic;         // a symbolic link, otherwise a second name of the target
+        long long targetSize;  // -1: the link leads nowhere
+    };
+    const Case cases[] = {
+        {"symbolic link to a file", true, 9},
+        {"symbolic link to an empty file", true, 0},
+        {"symbolic link to a file past the limit", true, 1048577},
+        {"symbolic link to a missing file", true, -1},
+        {"hard link to a file", false, 9},
+        {"hard link to an empty file", false, 0},
+        {"hard link to a file past the limit", false, 1048577},
+    };
+    for (const Case& c : cases) {
+        for (const bool plantedFirst : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.name << (plantedFirst ? ", before" : ", after") << " the start");
+            CTempFolder dir(L"planted");
+            const std::wstring path = dir / L"log.txt";
+            const std::wstring target = dir / L"target.txt";
+            std::vector<unsigned char> bytes;
+            for (long long i = 0; i < c.targetSize; ++i)
+                bytes.push_back(static_cast<unsigned char>('a' + i % 26));
+            if (c.targetSize >= 0) WriteBytes(target, bytes);
+            // Removed before the folder, which would otherwise be emptied through it; the link
+            // must still be there to be removed.
+            struct Unplant {
+                std::wstring link;
+                ~Unplant() {
+                    if (!link.empty()) {
+                        EXPECT_TRUE(RemoveSymbolicLink(link)) << "the link was replaced";
+                    }
+                }
+            } unplant = {c.symbolic ? path : std::wstring()};
+            auto plant = [&] {
+                return c.symbolic ? PlantSymbolicLink(path, L"target.txt")
+                                  : CreateHardLinkW(path.c_str(), target.c_str(), nullptr) != FALSE;
+            };
+
+            CWriteLogFile log;
+            if (plantedFirst) {
+                ASSERT_TRUE(plant()) << "cannot plant the link";
+            }
+            log.SetLogFile(path, 1024);
+            if (!plantedFirst) {
+                ASSERT_TRUE(plant()) << "cannot plant the link";
+            }
+            EXPECT_EQ(log.GetLogFileSize(path), 0u) << "the link's target was measured";
+            log.WriteLog("p.cpp", 1, L"through %s", L"the link");
+            log.WriteLogText("p.cpp", 2, L"through the link");
+
+            // Wine lists no link that leads nowhere; nothing else may have appeared.
+            for (const std::wstring& name : testsupport::ListDir(dir.Path()))
+                EXPECT_TRUE(name == L"log.txt" || name == L"target.txt") << "a record went into " << name;
+            EXPECT_EQ(FileExists(target), c.targetSize >= 0) << "the link's target was made or deleted";
+            EXPECT_EQ(ReadBytes(target), bytes) << "the link's target changed";
+            EXPECT_EQ(ReadBytes(path), bytes);
+        }
+    }
 }
 
 }  // namespace
