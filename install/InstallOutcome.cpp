@@ -31,8 +31,25 @@ void LogInstallFailure(long code, long detail) {
                        detail);
 }
 
-void PostInstallDone(HWND window) { ::PostMessageW(window, WM_INSTALL_DONE, 0, 0); }
+namespace {
+
+// The outcome is the one message the window waits for on its progress page. A post fails when
+// the window is gone (nothing to tell) or when its queue is full for the moment (10,000
+// messages): then the window would wait for ever, so the post is tried again for a while.
+const int kPostAttempts = 50;
+const DWORD kPostRetryMs = 100;
+
+void PostOutcome(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    for (int attempt = 1; !::PostMessageW(window, message, wParam, lParam); ++attempt) {
+        if (attempt == kPostAttempts || !::IsWindow(window)) return;
+        ::Sleep(kPostRetryMs);
+    }
+}
+
+}  // namespace
+
+void PostInstallDone(HWND window) { PostOutcome(window, WM_INSTALL_DONE, 0, 0); }
 
 void PostInstallFailed(HWND window, long code, long detail) {
-    ::PostMessageW(window, WM_INSTALL_FAILED, static_cast<WPARAM>(code), static_cast<LPARAM>(detail));
+    PostOutcome(window, WM_INSTALL_FAILED, static_cast<WPARAM>(code), static_cast<LPARAM>(detail));
 }

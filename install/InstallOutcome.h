@@ -30,6 +30,7 @@ std::wstring GetInstallFailureText(long code, long detail);
 // The window's log record for a failure: "安装失败wParam=<code>,lParam=<detail>".
 void LogInstallFailure(long code, long detail);
 
-// Senders used by the worker (the post's result is not looked at).
+// Senders used by the worker. A post that the window's full queue refuses is tried again for up
+// to 5 s while the window exists; one to a window that is gone is dropped.
 void PostInstallDone(HWND window);
 void PostInstallFailed(HWND window, long code, long detail);
