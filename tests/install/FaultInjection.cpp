@@ -1,7 +1,9 @@
 #include "FaultInjection.h"
 
 #include <objbase.h>
+#include <objidl.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 #include <shlwapi.h>
 #include <tlhelp32.h>
 
@@ -10,6 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
 #include <type_traits>
 
 namespace fault {
@@ -83,7 +86,11 @@ enum HookId : int {
 #define FAULT_HOOK_ID(dll, fn, fail, error, traits) kHook_##fn,
     INSTALL_FAULT_HOOKS(FAULT_HOOK_ID)
 #undef FAULT_HOOK_ID
-        kHookTotal
+    // Methods of the shell link that the hooked CoCreateInstance hands out (CShellLinkShim).
+    kHook_SetPath,
+    kHook_QueryInterface,
+    kHook_Save,
+    kHookTotal
 };
 
 extern Hook g_hooks[kHookTotal];
@@ -96,11 +103,15 @@ volatile LONG g_primerIndex = -1;
 volatile LONG g_primerCall = 0;
 volatile LONG g_primerFired = 0;
 
+bool OnCountingThread() {
+    const LONG thread = g_countingThread;
+    return thread != 0 && static_cast<DWORD>(thread) == ::GetCurrentThreadId();
+}
+
 // Counts the call when it is made on the counting thread; true when it is the armed one or the
 // primer's.
 bool TakeFault(int id) {
-    const LONG thread = g_countingThread;
-    if (thread == 0 || static_cast<DWORD>(thread) != ::GetCurrentThreadId()) return false;
+    if (!OnCountingThread()) return false;
     const LONG n = ++g_hooks[id].calls;
     if (id == g_primerIndex && n == g_primerCall) {
         g_primerFired = 1;
@@ -158,6 +169,127 @@ struct Wrap<Id, R(WINAPI*)(A...)> {
     }
 };
 
+// The shell link of a run, handed out in place of the real one: every method goes on to the real
+// object, and SetPath, QueryInterface and the file interface's Save count and can fail like the
+// imports. The objects come from a small pool that is reused only between runs (no allocation);
+// their reference counts are the real object's.
+class CPersistFileShim : public IPersistFile {
+public:
+    void Attach(IPersistFile* inner) { m_inner = inner; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        const HRESULT hr = m_inner->QueryInterface(iid, out);
+        if (SUCCEEDED(hr) && (IsEqualIID(iid, IID_IPersistFile) || IsEqualIID(iid, IID_IPersist)))
+            *out = this;
+        return hr;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_inner->AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return m_inner->Release(); }
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override { return m_inner->GetClassID(clsid); }
+    HRESULT STDMETHODCALLTYPE IsDirty() override { return m_inner->IsDirty(); }
+    HRESULT STDMETHODCALLTYPE Load(LPCOLESTR name, DWORD mode) override { return m_inner->Load(name, mode); }
+    HRESULT STDMETHODCALLTYPE Save(LPCOLESTR name, WINBOOL remember) override {
+        if (TakeFault(kHook_Save)) return FailWith<HRESULT>(g_hooks[kHook_Save]);
+        return m_inner->Save(name, remember);
+    }
+    HRESULT STDMETHODCALLTYPE SaveCompleted(LPCOLESTR name) override { return m_inner->SaveCompleted(name); }
+    HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR* name) override { return m_inner->GetCurFile(name); }
+
+private:
+    IPersistFile* m_inner = nullptr;
+};
+
+class CShellLinkShim : public IShellLinkW {
+public:
+    void Attach(IShellLinkW* inner) { m_inner = inner; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (TakeFault(kHook_QueryInterface)) {
+            if (out) *out = nullptr;
+            return FailWith<HRESULT>(g_hooks[kHook_QueryInterface]);
+        }
+        const HRESULT hr = m_inner->QueryInterface(iid, out);
+        if (FAILED(hr) || !out || !*out) return hr;
+        if (IsEqualIID(iid, IID_IPersistFile)) {
+            m_persist.Attach(static_cast<IPersistFile*>(*out));
+            *out = static_cast<IPersistFile*>(&m_persist);
+        } else if (IsEqualIID(iid, IID_IShellLinkW) || IsEqualIID(iid, IID_IUnknown)) {
+            *out = static_cast<IShellLinkW*>(this);
+        }
+        return hr;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_inner->AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return m_inner->Release(); }
+    HRESULT STDMETHODCALLTYPE GetPath(LPWSTR file, int cch, WIN32_FIND_DATAW* data, DWORD flags) override {
+        return m_inner->GetPath(file, cch, data, flags);
+    }
+    HRESULT STDMETHODCALLTYPE GetIDList(PIDLIST_ABSOLUTE* pidl) override { return m_inner->GetIDList(pidl); }
+    HRESULT STDMETHODCALLTYPE SetIDList(PCIDLIST_ABSOLUTE pidl) override { return m_inner->SetIDList(pidl); }
+    HRESULT STDMETHODCALLTYPE GetDescription(LPWSTR name, int cch) override {
+        return m_inner->GetDescription(name, cch);
+    }
+    HRESULT STDMETHODCALLTYPE SetDescription(LPCWSTR name) override { return m_inner->SetDescription(name); }
+    HRESULT STDMETHODCALLTYPE GetWorkingDirectory(LPWSTR dir, int cch) override {
+        return m_inner->GetWorkingDirectory(dir, cch);
+    }
+    HRESULT STDMETHODCALLTYPE SetWorkingDirectory(LPCWSTR dir) override {
+        return m_inner->SetWorkingDirectory(dir);
+    }
+    HRESULT STDMETHODCALLTYPE GetArguments(LPWSTR args, int cch) override {
+        return m_inner->GetArguments(args, cch);
+    }
+    HRESULT STDMETHODCALLTYPE SetArguments(LPCWSTR args) override { return m_inner->SetArguments(args); }
+    HRESULT STDMETHODCALLTYPE GetHotkey(WORD* key) override { return m_inner->GetHotkey(key); }
+    HRESULT STDMETHODCALLTYPE SetHotkey(WORD key) override { return m_inner->SetHotkey(key); }
+    HRESULT STDMETHODCALLTYPE GetShowCmd(int* show) override { return m_inner->GetShowCmd(show); }
+    HRESULT STDMETHODCALLTYPE SetShowCmd(int show) override { return m_inner->SetShowCmd(show); }
+    HRESULT STDMETHODCALLTYPE GetIconLocation(LPWSTR path, int cch, int* icon) override {
+        return m_inner->GetIconLocation(path, cch, icon);
+    }
+    HRESULT STDMETHODCALLTYPE SetIconLocation(LPCWSTR path, int icon) override {
+        return m_inner->SetIconLocation(path, icon);
+    }
+    HRESULT STDMETHODCALLTYPE SetRelativePath(LPCWSTR path, DWORD reserved) override {
+        return m_inner->SetRelativePath(path, reserved);
+    }
+    HRESULT STDMETHODCALLTYPE Resolve(HWND window, DWORD flags) override {
+        return m_inner->Resolve(window, flags);
+    }
+    HRESULT STDMETHODCALLTYPE SetPath(LPCWSTR file) override {
+        if (TakeFault(kHook_SetPath)) return FailWith<HRESULT>(g_hooks[kHook_SetPath]);
+        return m_inner->SetPath(file);
+    }
+
+private:
+    IShellLinkW* m_inner = nullptr;
+    CPersistFileShim m_persist;
+};
+
+// A run makes three links; past the pool the real object is handed out.
+CShellLinkShim g_linkShims[8];
+LONG g_linkShimsUsed = 0;
+
+template <>
+struct Wrap<kHook_CoCreateInstance, decltype(&::CoCreateInstance)> {
+    static HRESULT WINAPI Call(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* out) {
+        if (TakeFault(kHook_CoCreateInstance)) {
+            if (out) *out = nullptr;
+            return FailWith<HRESULT>(g_hooks[kHook_CoCreateInstance]);
+        }
+        using Fn = decltype(&::CoCreateInstance);
+        const HRESULT hr =
+            reinterpret_cast<Fn>(g_hooks[kHook_CoCreateInstance].real)(clsid, outer, context, iid, out);
+        const LONG pool = static_cast<LONG>(sizeof g_linkShims / sizeof g_linkShims[0]);
+        if (SUCCEEDED(hr) && out && *out && OnCountingThread() && IsEqualCLSID(clsid, CLSID_ShellLink) &&
+            IsEqualIID(iid, IID_IShellLinkW) && g_linkShimsUsed < pool) {
+            CShellLinkShim& shim = g_linkShims[g_linkShimsUsed++];
+            shim.Attach(static_cast<IShellLinkW*>(*out));
+            *out = static_cast<IShellLinkW*>(&shim);
+        }
+        return hr;
+    }
+};
+
 #if defined(__i386__)
 // Where the conventions differ, the C runtime's functions are __cdecl.
 template <int Id, typename R, typename... A>
@@ -190,6 +322,12 @@ Hook g_hooks[kHookTotal] = {
      0},
     INSTALL_FAULT_HOOKS(FAULT_HOOK_ROW)
 #undef FAULT_HOOK_ROW
+    // Methods: no import slot of their own; there while CoCreateInstance is hooked.
+    {"", "IShellLinkW::SetPath", nullptr, Bits(E_OUTOFMEMORY), ERROR_NOT_ENOUGH_MEMORY, kPlain, nullptr, 0, 0,
+     0},
+    {"", "IShellLinkW::QueryInterface", nullptr, Bits(E_NOINTERFACE), ERROR_NOT_ENOUGH_MEMORY, kPlain,
+     nullptr, 0, 0, 0},
+    {"", "IPersistFile::Save", nullptr, Bits(E_ACCESSDENIED), ERROR_ACCESS_DENIED, kPlain, nullptr, 0, 0, 0},
 };
 #pragma GCC diagnostic pop
 
@@ -242,6 +380,8 @@ int Install() {
         WriteSlot(slot, hook.wrapper);
         ++hook.slots;
     });
+    for (int id : {kHook_SetPath, kHook_QueryInterface, kHook_Save})
+        g_hooks[id].real = g_hooks[kHook_CoCreateInstance].real;
     int hooked = 0;
     for (const Hook& hook : g_hooks)
         if (hook.real) ++hooked;
@@ -262,6 +402,7 @@ void SetCountingThread(DWORD threadId) {
 void ResetCounts() {
     Arm(-1, 0);
     g_primerFired = 0;
+    g_linkShimsUsed = 0;
     for (Hook& hook : g_hooks) hook.calls = hook.callsAtPrimer = 0;
 }
 

@@ -368,6 +368,20 @@ private:
                 (stored.type != REG_SZ || stored.data != TextBytesWithZero(value.second)))
                 problems.push_back("registry value " + ToUtf8(value.first) + " is wrong");
         }
+        // A shortcut that was made points where it should; a silent step may make none.
+        const std::wstring startMenu = StartMenuKavroFolder();
+        const std::pair<std::wstring, std::wstring> links[] = {
+            {DesktopLinkPath(), m_folder + L"\\kavro.exe"},
+            {startMenu + L"\\Kavro.lnk", m_folder + L"\\kavro.exe"},
+            {startMenu + L"\\卸载Kavro.lnk", m_folder + L"\\unins000.exe"},
+        };
+        for (const auto& link : links) {
+            if (!FileExists(link.first)) continue;
+            const std::wstring target = ReadShortcutPath(link.first);
+            if (target != link.second)
+                problems.push_back("the shortcut " + ToUtf8(link.first) + " points at \"" + ToUtf8(target) +
+                                   "\"");
+        }
         RegistryValue shortcut;
         if (log.find(kNoDesktopRecord) != std::wstring::npos &&
             ReadUninstallValue(L"DisplayShortcut", shortcut))
