@@ -65,7 +65,8 @@ bool CreateShortcut(const std::wstring& target, const std::wstring& linkPath) {
         !link) {
         return false;
     }
-    link->SetPath(target.c_str());
+    // A link saved without its target would lie on the desktop pointing nowhere.
+    if (FAILED(link->SetPath(target.c_str()))) return false;
 
     CComPtr<IPersistFile> file;
     if (FAILED(link.QueryInterface(IID_IPersistFile, file)) || !file) return false;

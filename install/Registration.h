@@ -13,7 +13,7 @@
 // Creates or replaces the shell link linkPath pointing at target (only the target is set).
 // Initialises COM on the calling thread and leaves it initialised. True once the link has
 // been handed to the shell to be saved; false when the link object or its file interface
-// cannot be obtained.
+// cannot be obtained or the target cannot be set (nothing is saved then).
 bool CreateShortcut(const std::wstring& target, const std::wstring& linkPath);
 
 // The current user's desktop folder, "" when the shell does not give it.
