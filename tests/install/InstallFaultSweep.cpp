@@ -216,12 +216,13 @@ public:
     }
 
     // A fresh state: nothing installed or registered, and no log, or one that holds a record of
-    // an earlier run. Done with no hook armed.
-    void Reset(bool earlierLog) {
-        RemoveTree(m_folder);
+    // an earlier run. Done with no hook armed. False when something of the run before cannot be
+    // removed: a handle it left open holds it.
+    bool Reset(bool earlierLog) {
+        bool removed = RemoveTree(m_folder);
         DeleteUninstallKey();
         RemoveInstalledShortcuts();
-        ::DeleteFileW(m_log.c_str());
+        removed = RemoveTree(m_log) && removed;
         m_earlierLog = earlierLog;
         if (earlierLog) {
             std::string bytes("\xFF\xFE");
@@ -231,12 +232,15 @@ public:
             }
             WriteFileBytes(m_log, bytes);
         }
+        return removed;
     }
 
     // Runs once with (hook, nth) armed (hook -1: a clean run, or one with the primer alone).
     RunReport Run(int hook, LONG nth, bool earlierLog) {
         RunReport report;
-        Reset(earlierLog);
+        if (!Reset(earlierLog))
+            report.problems.push_back(
+                "the run before left its files held open (the folder or the log stays)");
         fault::ResetCounts();
         fault::Arm(hook, nth);
         const RunResult run = RunInstall(m_host.GetInstallWindow());
@@ -351,6 +355,13 @@ private:
                 problems.push_back("WM_INSTALL_DONE without " + ToUtf8(item.name) + " intact");
         }
         CheckNoStrangers(true, problems);
+        // The settings file, when it was written, holds the numbers of this program's untagged name.
+        const std::wstring settings = m_folder + L"\\channel.ini";
+        for (const wchar_t* key : {L"agent", L"channel"}) {
+            const std::wstring value = ReadIniValue(settings, L"config", key);
+            if (value != L"<missing>" && value != L"1")
+                problems.push_back("channel.ini holds " + ToUtf8(key) + "=" + ToUtf8(value));
+        }
         const std::wstring log = ReadLogText(m_log);
         if (!UnzipRecords(log).empty())
             problems.push_back("an extraction-failure record after WM_INSTALL_DONE");
