@@ -13,3 +13,7 @@ file(WRITE "${OUT}/drivers/x86/tap.inf" "[Version]\r\nSignature=\"$Windows NT$\"
 string(REPEAT "driver " 64 driver_body)
 file(WRITE "${OUT}/drivers/64bit/tap.sys" "${driver_body}")
 file(WRITE "${OUT}/readme.txt" "")
+# A file larger than the extraction's 16 KiB chunks, in and out: its data is read and written in
+# several pieces (text of random letters, so that it stays large when deflated).
+string(RANDOM LENGTH 40000 RANDOM_SEED 7 resources_body)
+file(WRITE "${OUT}/resources.pak" "${resources_body}")
