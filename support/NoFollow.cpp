@@ -88,7 +88,13 @@ HANDLE OpenPlainFile(const std::wstring& path, DWORD access, DWORD share, DWORD 
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
     CKernelHandle existing(::CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING,
                                          FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!existing) return INVALID_HANDLE_VALUE;
+    if (!existing) {
+        // Something stands at the name that cannot be opened as itself: a link that leads
+        // nowhere, where the system follows links all the same.
+        const DWORD openError = ::GetLastError();
+        if (openError == ERROR_FILE_NOT_FOUND || openError == ERROR_PATH_NOT_FOUND) kind = OpenedAs::Link;
+        return INVALID_HANDLE_VALUE;
+    }
     kind = ClassifyOpenedAt(existing.Get(), path);
     if (kind != OpenedAs::Plain) {
         ::SetLastError(ERROR_ACCESS_DENIED);

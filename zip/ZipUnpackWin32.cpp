@@ -111,6 +111,9 @@ struct HeldFolders {
 
     Result Refuse(const std::wstring& path) {
         refused = path;
+        // Named as Windows writes paths, for the log.
+        for (wchar_t& c : refused)
+            if (c == L'/') c = L'\\';
         return Refused;
     }
 };
@@ -203,7 +206,7 @@ ZRESULT UnzipItemToFile(HZIP hz, int index, const wchar_t* name) {
     OpenedAs kind = OpenedAs::Unknown;
     CKernelHandle file(OpenPlainFile(path, GENERIC_WRITE, 0, attr, created, kind));
     if (!file) {
-        if (kind == OpenedAs::Link || kind == OpenedAs::ManyNames) folders.refused = path;
+        if (kind == OpenedAs::Link || kind == OpenedAs::ManyNames) folders.Refuse(path);
         return ZR_NOFILE;
     }
     // A device (a DOS device name) has nothing to cut and no attributes to take.

@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "TestLinks.h"
 
 #include <windows.h>
 
@@ -44,6 +45,9 @@ bool ReadFileBytes(const std::wstring& path, std::vector<uint8_t>& bytes) {
 bool RemoveTree(const std::wstring& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    // A link that a test planted goes alone: under Wine, deleting it by name, or emptying it,
+    // would reach what it leads to.
+    if (IsLinkedElsewhere(path)) return RemoveSymbolicLink(path) || !FileExists(path);
     ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         WIN32_FIND_DATAW data;

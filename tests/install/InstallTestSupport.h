@@ -30,6 +30,7 @@ public:
     std::wstring GetInstallPath() override { return m_path; }
     bool IsDesktopOptionSelected() override { return m_bDesktop; }
     bool IsStartMenuOptionSelected() override { return m_bStartMenu; }
+    bool IsInstallPathProposed() override { return m_bProposed; }
 
     // Runs InstallThreadProc on a thread of its own, waits for it to end and returns every
     // outcome message that reached the window's queue.
@@ -38,6 +39,7 @@ public:
     std::wstring m_path;
     bool m_bDesktop = false;
     bool m_bStartMenu = false;
+    bool m_bProposed = false;
     HINSTANCE m_hInstance = nullptr;
     int m_nInstanceReads = 0;
 

@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "InstallTestSupport.h"
+#include "TestLinks.h"
 #include "install/InstallOutcome.h"
 #include "install/InstallWorker.h"
 #include "install/Registration.h"
@@ -25,6 +27,17 @@ const wchar_t kPayloadCarrier[] = L"install_probe.exe";
 const DWORD kDetailValues = 9;
 
 std::wstring NoDesktop() { return std::wstring(); }
+
+std::set<std::wstring> FileNamesIn(const std::wstring& folder) {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    CFindHandle find(::FindFirstFileW((folder + L"\\*").c_str(), &data));
+    if (!find) return names;
+    do {
+        if (data.cFileName[0] != L'.') names.insert(data.cFileName);
+    } while (::FindNextFileW(find.Get(), &data));
+    return names;
+}
 
 // Every file and folder of the packed tree must be in the install folder, with its bytes.
 void ExpectTreeInstalled(const std::wstring& source, const std::wstring& installed) {
@@ -292,6 +305,55 @@ struct OptionCase {
     bool desktop;
     bool startMenu;
 };
+
+// A standard user made the proposed folder beforehand as a link to a folder of theirs, or put a
+// link where the settings file goes. The links go by the Unix side (under Wine, removing a link
+// by name acts on what it leads to).
+TEST_F(InstallRun, PlantedLinksAreNotWrittenThrough) {
+    CResourceModule payload(kPayloadCarrier);
+    ASSERT_TRUE(payload.Get());
+    const std::wstring elsewhere = m_work.Path() + L"\\elsewhere";
+    ASSERT_TRUE(::CreateDirectoryW(elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(elsewhere + L"\\win.ini", "[boot]\r\nshell=explorer.exe\r\n"));
+
+    // The proposed folder is a link: the run ends as when a file cannot be created, and says where.
+    const std::wstring proposed = m_work.Path() + L"\\kavro";
+    ASSERT_TRUE(PlantSymbolicLink(proposed, UnixPathUnderWine(elsewhere)));
+    CTestHost host;
+    host.m_path = proposed;
+    host.m_bProposed = true;
+    host.m_hInstance = payload.Get();
+    const PostedMessage refused = RunOnce(host);
+    EXPECT_EQ(WM_INSTALL_FAILED, refused.message);
+    EXPECT_EQ(INSTALL_ERR_UNZIP, refused.wParam);
+    EXPECT_EQ(UNZIP_ERR_CREATE_FILE, refused.lParam);
+    EXPECT_EQ(std::set<std::wstring>({L"win.ini"}), FileNamesIn(elsewhere));
+    EXPECT_FALSE(UninstallKeyExists());
+    const std::wstring log = ReadLogText(m_log);
+    EXPECT_NE(std::wstring::npos, log.find(L"[.\\MainWnd 457]安装包解压失败,err=512\r\n")) << testing::PrintToString(log);
+    EXPECT_NE(std::wstring::npos, log.find(L"[.\\MainWnd 471]拒绝经由链接写入:" + proposed + L"\r\n"))
+        << testing::PrintToString(log);
+
+    // The user typed the same link: it leads where the user wants the product.
+    host.m_bProposed = false;
+    EXPECT_EQ(WM_INSTALL_DONE, RunOnce(host).message);
+    EXPECT_TRUE(FileExists(elsewhere + L"\\kavro.exe"));
+    ASSERT_TRUE(RemoveSymbolicLink(proposed));
+
+    // A plain folder whose settings file is a link to another program's settings: the product
+    // installs, the settings are not written through the link, and the log names it.
+    const std::wstring folder = m_work.Path() + L"\\plain";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(PlantSymbolicLink(folder + L"\\channel.ini", UnixPathUnderWine(elsewhere + L"\\win.ini")));
+    host.m_path = folder;
+    host.m_bProposed = true;
+    EXPECT_EQ(WM_INSTALL_DONE, RunOnce(host).message);
+    std::string settings;
+    ASSERT_TRUE(ReadFileBytes(elsewhere + L"\\win.ini", settings));
+    EXPECT_EQ("[boot]\r\nshell=explorer.exe\r\n", settings);
+    EXPECT_NE(std::wstring::npos, ReadLogText(m_log).find(L"[.\\MainWnd 471]拒绝经由链接写入:" + folder + L"\\channel.ini\r\n"));
+    EXPECT_TRUE(RemoveSymbolicLink(folder + L"\\channel.ini"));
+}
 
 TEST_F(InstallRun, OptionsDecideTheShortcuts) {
     const OptionCase cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TestLinks.h"
 #include "TestSupport.h"
 #include "support/LogFile.h"
 
@@ -93,60 +94,6 @@ std::wstring CheckTimeHead(const std::wstring& record, const SYSTEMTIME& before,
     EXPECT_LE(Seconds(before), Seconds(written));
     EXPECT_LE(Seconds(written), Seconds(after));
     return record.substr(layout.size());
-}
-
-// The Unix path of a file under Wine; empty elsewhere.
-std::wstring UnixPathUnderWine(const std::wstring& path) {
-    typedef char*(CDECL * UnixFileName)(const wchar_t*);
-    const UnixFileName unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    char* name = unixFileName ? unixFileName(path.c_str()) : nullptr;
-    if (!name) return std::wstring();
-    const std::wstring wide(name, name + strlen(name));  // the test folders' paths are ASCII
-    HeapFree(GetProcessHeap(), 0, name);
-    return wide;
-}
-
-// Runs a shell command on the Unix side under Wine. Wine starts a Unix program named by its Z:
-// path but hands back no process to wait for: the command marks its success with a file in
-// folder, which is waited for (10 s at most) and removed.
-bool RunUnixCommand(const std::wstring& folder, const std::wstring& command) {
-    const std::wstring marker = folder + L"\\unix-done";
-    std::wstring commandLine = L"sh -c \"" + command + L" && : > '" + UnixPathUnderWine(marker) + L"'\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(L"Z:\\bin\\sh", &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info))
-        return false;
-    if (info.hThread) CloseHandle(info.hThread);
-    if (info.hProcess) CloseHandle(info.hProcess);
-    bool done = false;
-    for (int i = 0; i < 1000 && !(done = FileExists(marker)); ++i) Sleep(10);
-    DeleteFileW(marker.c_str());
-    return done;
-}
-
-std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
-
-// Symbolic links as a standard user plants them. Wine 8 answers CreateSymbolicLinkW with success
-// and makes nothing, and its DeleteFileW on a link deletes the link's target: there the links are
-// Unix ones, made and removed by the Unix programs.
-bool PlantSymbolicLink(const std::wstring& link, const std::wstring& target) {
-    const std::wstring unixLink = UnixPathUnderWine(link);
-    if (unixLink.empty()) return CreateSymbolicLinkW(link.c_str(), target.c_str(), 0) != FALSE;
-    return RunUnixCommand(FolderOf(link), L"ln -s '" + target + L"' '" + unixLink + L"'");
-}
-
-// False when what lies there is no longer a symbolic link (it is then left as it is).
-bool RemoveSymbolicLink(const std::wstring& link) {
-    const std::wstring unixLink = UnixPathUnderWine(link);
-    if (unixLink.empty()) {
-        const DWORD attributes = GetFileAttributesW(link.c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-               DeleteFileW(link.c_str());
-    }
-    return RunUnixCommand(FolderOf(link), L"test -L '" + unixLink + L"' && rm '" + unixLink + L"'");
 }
 
 class LogFileTest : public ::testing::Test {
