@@ -886,6 +886,68 @@ def failing_install(s):
     s.clean(folder)
 
 
+def planted_links(s):
+    """Links that a standard user planted before the administrator runs the installer: log.txt
+    beside the installer leading to another file, the proposed folder made as a link to a folder
+    of the user's, and a folder inside a typed install folder made as a link. Nothing is written
+    through any of them; a folder the user types may itself be a link (the user chose it)."""
+    elsewhere, typed, chosen = "C:\\elsewhere", "C:\\kavro-typed", "C:\\kavro-chosen"
+    links = [s.unix_path(p) for p in (DEFAULT_FOLDER, typed + "\\drivers", chosen)]
+    def unplant():
+        # Removed by the Unix side: Wine's own removal of a link acts on what it leads to.
+        for link in links + [os.path.join(s.work, "log.txt")]:
+            if os.path.islink(link):
+                os.unlink(link)
+    unplant()
+    s.clean(DEFAULT_FOLDER, elsewhere, typed)
+    os.makedirs(s.unix_path(elsewhere))
+    os.makedirs(s.unix_path(typed))
+    for link in links:
+        os.symlink(s.unix_path(elsewhere), link)
+    exe = s.copy_installer()
+    victim = os.path.join(s.work, "victim.txt")
+    with open(victim, "wb") as f:
+        f.write(b"the user's own file")
+    os.symlink("victim.txt", os.path.join(s.work, "log.txt"))
+    try:
+        proc = s.launch_installer(exe)
+        check(s.text(MAIN, "path_edit") == DEFAULT_FOLDER, "default folder is not " + DEFAULT_FOLDER)
+        s.click(MAIN, "start_install_btn")
+        check(s.box_text(ERROR_BOX) == UNZIP_FAILED_512, "the proposed folder's link: the box has another text")
+        s.shot("proposed-folder-is-a-link")
+        s.click(ERROR_BOX, "ok")
+        s.wait_no_window(ERROR_BOX)
+        check(os.listdir(s.unix_path(elsewhere)) == [], "written through the proposed folder's link: %r"
+              % os.listdir(s.unix_path(elsewhere)))
+        with open(victim, "rb") as f:
+            check(f.read() == b"the user's own file", "the log was written through its link")
+        check(os.path.islink(os.path.join(s.work, "log.txt")), "the log's link was replaced")
+        os.unlink(os.path.join(s.work, "log.txt"))
+
+        s.type_into(MAIN, "path_edit", typed)
+        s.click(MAIN, "start_install_btn")
+        check(s.box_text(ERROR_BOX) == UNZIP_FAILED_512, "the inner folder's link: the box has another text")
+        s.click(ERROR_BOX, "ok")
+        s.wait_no_window(ERROR_BOX)
+        check(os.listdir(s.unix_path(elsewhere)) == [], "written through a link inside the folder")
+        records = [r for r in s.read_log(s.work).lstrip("\ufeff").split("\r\n") if r]
+        check(len(records) == 3, "not the three failure records in log.txt: %r" % records)
+        check(records[0].endswith("][.\\MainWnd 457]安装包解压失败,err=512"), "worker record: %r" % records[0])
+        check(records[1].endswith("][.\\MainWnd 471]拒绝经由链接写入:" + typed + "\\drivers"),
+              "the record of the refused link: %r" % records[1])
+        check(records[2].endswith("][.\\MainWnd 389]安装失败wParam=5,lParam=512"), "window record: %r" % records[2])
+
+        s.type_into(MAIN, "path_edit", chosen)
+        install_and_wait_finished(s)
+        s.shot("chosen-link-installed")
+        s.check_payload_tree(elsewhere)
+        s.click(MAIN, "close_btn")
+        check(s.wait_exit(proc, 5) == 0, "exit code after the install")
+    finally:
+        unplant()
+    s.clean(DEFAULT_FOLDER, elsewhere, typed)
+
+
 def no_skin_resource(s):
     """Without the skin resource the installer ends with 0 at once: no window, no log record."""
     exe = s.copy_installer()
@@ -1286,6 +1348,7 @@ SCENARIOS = {
     "favorites_folder": favorites_folder,
     "missing_drive": missing_drive,
     "failing_install": failing_install,
+    "planted_links": planted_links,
     "typing_after_box": typing_after_box,
     "folder_browser": folder_browser,
     "broken_skins": broken_skins,
