@@ -25,7 +25,9 @@
 //       finished page shows ("start_exe_btn" visible). Fails when a message box appears.
 //
 // Every figure is printed as "name: value". Before every start, copies of EXE still running
-// (by file name) are ended, so each start finds a clean state.
+// (by file name) are ended, so each start finds a clean state. A program that ends before it is
+// ready is reported with its exit code and what it met: the installer's single-instance object,
+// another installer's window (a second copy hands over to it and ends with 0), the product.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -69,6 +71,71 @@ std::wstring Quote(const std::wstring& arg) {
     return out + L"\"";
 }
 
+// The file name of the process `pid`; empty when it is gone.
+std::wstring ProcessName(DWORD pid) {
+    std::wstring name;
+    HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) return name;
+    PROCESSENTRY32W pe = {};
+    pe.dwSize = sizeof(pe);
+    for (BOOL more = ::Process32FirstW(snap, &pe); more; more = ::Process32NextW(snap, &pe))
+        if (pe.th32ProcessID == pid) {
+            name = pe.szExeFile;
+            break;
+        }
+    ::CloseHandle(snap);
+    return name;
+}
+
+// What a start of the installer meets in other processes. A copy that finds the single-instance
+// object and another installer's main window hands over to that window and ends with exit
+// code 0; one that finds the product running shows a box and closes.
+struct Surroundings {
+    bool guard = false;   // the single-instance object exists
+    DWORD windowPid = 0;  // owner of another installer's main window; 0 when there is none
+    std::wstring windowOwner;
+    bool product = false;
+
+    std::string Describe() const {
+        char window[192] = "no other installer's window";
+        if (windowPid)
+            std::snprintf(window, sizeof(window), "another installer's window (pid %lu, %ls)", windowPid,
+                          windowOwner.c_str());
+        char text[384];
+        std::snprintf(text, sizeof(text), "single-instance object %s, %s, %ls %s",
+                      guard ? "present" : "absent", window, kProductExeName,
+                      product ? "running" : "not running");
+        return text;
+    }
+};
+
+// `self` is the started copy: its own window does not count.
+Surroundings LookAround(DWORD self) {
+    Surroundings s;
+    if (HANDLE guard = ::OpenSemaphoreA(SYNCHRONIZE, FALSE, kSingleInstanceName)) {
+        s.guard = true;
+        ::CloseHandle(guard);
+    }
+    // The installer's own lookup: the first top-level window of that class and title.
+    if (HWND w = ::FindWindowW(kMainWindowClass, kMainWindowTitle)) {
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(w, &pid);
+        if (pid && pid != self) {
+            s.windowPid = pid;
+            s.windowOwner = ProcessName(pid);
+        }
+    }
+    HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap != INVALID_HANDLE_VALUE) {
+        PROCESSENTRY32W pe = {};
+        pe.dwSize = sizeof(pe);
+        for (BOOL more = ::Process32FirstW(snap, &pe); more; more = ::Process32NextW(snap, &pe))
+            if (_wcsicmp(pe.szExeFile, kProductExeName) == 0) s.product = true;
+        ::CloseHandle(snap);
+    }
+    return s;
+}
+
 // Ends every process whose file name is `exeName`, except this one, and waits for each.
 int EndLeftovers(const std::wstring& exeName) {
     int ended = 0;
@@ -94,9 +161,23 @@ int EndLeftovers(const std::wstring& exeName) {
 struct Started {
     PROCESS_INFORMATION pi = {};
     double startMs = 0;
+    std::wstring name;
+    int leftoversEnded = 0;  // copies of the same file ended just before the start
+    Surroundings before;     // what the start met
 };
 
+// Ends the leftover copies of `exe` and notes how many there were, for the start that follows.
+Started Prepare(const std::wstring& exe) {
+    Started s;
+    s.name = BaseName(exe);
+    s.leftoversEnded = EndLeftovers(s.name);
+    if (s.leftoversEnded) std::fprintf(stderr, "bench-launch: ended %d leftover copies\n", s.leftoversEnded);
+    return s;
+}
+
 bool Start(const std::vector<std::wstring>& command, Started& s) {
+    s.name = BaseName(command[0]);
+    s.before = LookAround(0);
     std::wstring line;
     for (const auto& a : command) line += (line.empty() ? L"" : L" ") + Quote(a);
     STARTUPINFOW si = {};
@@ -107,10 +188,48 @@ bool Start(const std::vector<std::wstring>& command, Started& s) {
                             &si, &s.pi) != FALSE;
 }
 
+// Why a started program ended before it was ready, as far as the harness can tell: its exit
+// code (the installer ends with 0 on every path of its own, a crash or a refused start with
+// another one) and what it met.
+void ReportEarlyEnd(const Started& s) {
+    DWORD code = 0;
+    const bool known = ::GetExitCodeProcess(s.pi.hProcess, &code) != FALSE;
+    const Surroundings now = LookAround(s.pi.dwProcessId);
+    std::fprintf(
+        stderr,
+        "bench-launch: the program ended before its window was ready: %ls (pid %lu) ended after %.0f ms "
+        "with exit code %s%lu (0x%08lX)\n"
+        "bench-launch:   at its start: %s; %d leftover copies of it ended just before\n"
+        "bench-launch:   at its end: %s\n",
+        s.name.c_str(), s.pi.dwProcessId, bench::NowMs() - s.startMs, known ? "" : "(unknown) ", code, code,
+        s.before.Describe().c_str(), s.leftoversEnded, now.Describe().c_str());
+    const DWORD other = s.before.windowPid ? s.before.windowPid : now.windowPid;
+    if (!known)
+        std::fprintf(stderr, "bench-launch:   its exit code cannot be read (%lu)\n", ::GetLastError());
+    else if (code != 0)
+        std::fprintf(
+            stderr,
+            "bench-launch:   it crashed or was refused: the installer ends with exit code 0 on every "
+            "path of its own\n");
+    else if (other)
+        std::fprintf(
+            stderr,
+            "bench-launch:   it handed over to another installer still running (pid %lu), whose window "
+            "a second copy brings to the front before it ends\n",
+            other);
+    else
+        std::fprintf(
+            stderr,
+            "bench-launch:   it ended on its own with exit code 0, with no other installer's window to "
+            "hand over to (an early end of its start-up: COM, the skin, the window's creation)\n");
+}
+
 void Stop(Started& s) {
     if (!s.pi.hProcess) return;
     ::TerminateProcess(s.pi.hProcess, 0);
-    ::WaitForSingleObject(s.pi.hProcess, 10000);
+    if (::WaitForSingleObject(s.pi.hProcess, 10000) != WAIT_OBJECT_0)
+        std::fprintf(stderr, "bench-launch: %ls (pid %lu) had not ended 10 s after it was ended\n",
+                     s.name.c_str(), s.pi.dwProcessId);
     ::CloseHandle(s.pi.hThread);
     ::CloseHandle(s.pi.hProcess);
     s.pi = {};
@@ -199,11 +318,12 @@ HWND WaitReady(const Started& s, bool needEditText, double& ms, double* firstMs 
             return h;
         }
         if (::WaitForSingleObject(s.pi.hProcess, 0) == WAIT_OBJECT_0) {
-            std::fprintf(stderr, "bench-launch: the program ended before its window was ready\n");
+            ReportEarlyEnd(s);
             return nullptr;
         }
         if (bench::NowMs() - s.startMs > kReadyTimeoutMs) {
-            std::fprintf(stderr, "bench-launch: no ready window within %lu ms\n", kReadyTimeoutMs);
+            std::fprintf(stderr, "bench-launch: no ready window of %ls within %lu ms (at its start: %s)\n",
+                         s.name.c_str(), kReadyTimeoutMs, s.before.Describe().c_str());
             return nullptr;
         }
         ::Sleep(1);
@@ -235,9 +355,7 @@ int RunStartup(int runs, bool needEditText, const std::vector<std::wstring>& com
     std::vector<double> times, rest, firsts, builds;
     std::wstring windowClass;
     for (int i = -1; i < runs; ++i) {  // run -1 warms the file cache and is not counted
-        const int leftovers = EndLeftovers(exeName);
-        if (leftovers) std::fprintf(stderr, "bench-launch: ended %d leftover copies\n", leftovers);
-        Started s;
+        Started s = Prepare(exeName);
         if (!Start(command, s)) {
             std::fprintf(stderr, "bench-launch: cannot start the program (%lu)\n", ::GetLastError());
             return 1;
@@ -394,8 +512,7 @@ std::vector<int> ProbeRows(const Picture& p, int width, int height, int count) {
 // The uncounted start: learns the window, waits until it is ready and idle, and collects the
 // pictures its rectangle then shows (more than one when a caret blinks).
 bool Settle(ScreenReader& reader, Settled& s) {
-    EndLeftovers(BaseName(s.command[0]));
-    Started st;
+    Started st = Prepare(s.command[0]);
     if (!Start(s.command, st)) {
         std::fprintf(stderr, "bench-launch: cannot start the program (%lu)\n", ::GetLastError());
         return false;
@@ -476,12 +593,11 @@ bool WaitCleared(ScreenReader& reader, const Settled& s) {
 
 // One counted start: CreateProcess until the screen shows one of the settled pictures.
 bool TimeFirstPaint(ScreenReader& reader, Settled& s, int run, double& probeMs, int& probeCount) {
-    EndLeftovers(BaseName(s.command[0]));
+    Started st = Prepare(s.command[0]);
     if (!WaitCleared(reader, s)) {
         std::fprintf(stderr, "bench-launch: the settled picture stays on the screen with no program\n");
         return false;
     }
-    Started st;
     if (!Start(s.command, st)) {
         std::fprintf(stderr, "bench-launch: cannot start the program (%lu)\n", ::GetLastError());
         return false;
@@ -491,7 +607,10 @@ bool TimeFirstPaint(ScreenReader& reader, Settled& s, int run, double& probeMs, 
     for (;;) {
         const double now = bench::NowMs();
         if (now - st.startMs > kReadyTimeoutMs) break;
-        if (::WaitForSingleObject(st.pi.hProcess, 0) == WAIT_OBJECT_0) break;
+        if (::WaitForSingleObject(st.pi.hProcess, 0) == WAIT_OBJECT_0) {
+            ReportEarlyEnd(st);
+            break;
+        }
         if (existsMs < 0) {
             HWND h = VisibleWindowOf(st.pi.dwProcessId, s.windowClass);
             RECT rc = {};
@@ -590,8 +709,7 @@ size_t CountEntries(const std::wstring& folder) {
 }
 
 int RunInstall(const std::wstring& folder, const std::wstring& exe) {
-    EndLeftovers(BaseName(exe));
-    Started s;
+    Started s = Prepare(exe);
     if (!Start({exe}, s)) {
         std::fprintf(stderr, "bench-launch: cannot start the program (%lu)\n", ::GetLastError());
         return 1;
