@@ -25,7 +25,8 @@
 //       finished page shows ("start_exe_btn" visible). Fails when a message box appears.
 //
 // Every figure is printed as "name: value". Before every start, copies of EXE still running
-// (by file name) are ended, so each start finds a clean state. A program that ends before it is
+// (by file name) and any other installer showing its window are ended, and the installer's
+// single-instance object must be free, so each start finds a clean state. A program that ends before it is
 // ready is reported with its exit code and what it met: the installer's single-instance object,
 // another installer's window (a second copy hands over to it and ends with 0), the product.
 #include <windows.h>
@@ -158,20 +159,79 @@ int EndLeftovers(const std::wstring& exeName) {
     return ended;
 }
 
+// Ends every other installer whose main window is up, whatever its file name: the growth runs
+// start copies of one program under a name per payload, which EndLeftovers does not match, and
+// a copy left running would take the next start's hand-over. Waits for each.
+int EndOtherInstallers() {
+    int ended = 0;
+    for (int round = 0; round < 16; ++round) {
+        HWND w = ::FindWindowW(kMainWindowClass, kMainWindowTitle);
+        if (!w) break;
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(w, &pid);
+        HANDLE p = pid && pid != ::GetCurrentProcessId()
+                       ? ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)
+                       : nullptr;
+        if (!p) {
+            std::fprintf(stderr, "bench-launch: cannot end the installer that shows a window (pid %lu)\n",
+                         pid);
+            break;
+        }
+        ::TerminateProcess(p, 0);
+        const bool gone = ::WaitForSingleObject(p, 30000) == WAIT_OBJECT_0;
+        ::CloseHandle(p);
+        if (!gone) {
+            std::fprintf(stderr, "bench-launch: the installer %lu had not ended 30 s after it was ended\n",
+                         pid);
+            break;
+        }
+        ++ended;
+    }
+    return ended;
+}
+
+// Waits until no process holds the single-instance object, at most `limitMs`; the time waited,
+// or -1 when it is still held.
+double WaitGuardFree(DWORD limitMs) {
+    const double t0 = bench::NowMs();
+    for (;;) {
+        HANDLE guard = ::OpenSemaphoreA(SYNCHRONIZE, FALSE, kSingleInstanceName);
+        if (!guard) return bench::NowMs() - t0;
+        ::CloseHandle(guard);
+        if (bench::NowMs() - t0 > limitMs) return -1;
+        ::Sleep(10);
+    }
+}
+
 struct Started {
     PROCESS_INFORMATION pi = {};
     double startMs = 0;
     std::wstring name;
     int leftoversEnded = 0;  // copies of the same file ended just before the start
+    int othersEnded = 0;     // other installers ended just before the start
     Surroundings before;     // what the start met
 };
 
-// Ends the leftover copies of `exe` and notes how many there were, for the start that follows.
+// Makes a clean state for a start of `exe`: its leftover copies and any other installer ended,
+// and the single-instance object free (it goes with the last process that holds it, which can
+// outlive the end of a copy's window for a moment). Notes what it did for the report.
 Started Prepare(const std::wstring& exe) {
     Started s;
     s.name = BaseName(exe);
     s.leftoversEnded = EndLeftovers(s.name);
-    if (s.leftoversEnded) std::fprintf(stderr, "bench-launch: ended %d leftover copies\n", s.leftoversEnded);
+    s.othersEnded = EndOtherInstallers();
+    if (s.leftoversEnded || s.othersEnded)
+        std::fprintf(stderr, "bench-launch: ended %d leftover copies and %d other installers\n",
+                     s.leftoversEnded, s.othersEnded);
+    const double waited = WaitGuardFree(30000);
+    if (waited < 0)
+        std::fprintf(
+            stderr,
+            "bench-launch: the single-instance object is still held 30 s after the leftovers were ended; "
+            "the start goes on\n");
+    else if (waited >= 1)
+        std::fprintf(stderr, "bench-launch: waited %.0f ms for the single-instance object to be free\n",
+                     waited);
     return s;
 }
 
@@ -191,18 +251,20 @@ bool Start(const std::vector<std::wstring>& command, Started& s) {
 // Why a started program ended before it was ready, as far as the harness can tell: its exit
 // code (the installer ends with 0 on every path of its own, a crash or a refused start with
 // another one) and what it met.
-void ReportEarlyEnd(const Started& s) {
+void ReportEarlyEnd(const Started& s, bool hadWindow) {
     DWORD code = 0;
     const bool known = ::GetExitCodeProcess(s.pi.hProcess, &code) != FALSE;
     const Surroundings now = LookAround(s.pi.dwProcessId);
     std::fprintf(
         stderr,
         "bench-launch: the program ended before its window was ready: %ls (pid %lu) ended after %.0f ms "
-        "with exit code %s%lu (0x%08lX)\n"
-        "bench-launch:   at its start: %s; %d leftover copies of it ended just before\n"
+        "with exit code %s%lu (0x%08lX), %s\n"
+        "bench-launch:   at its start: %s; %d leftover copies of it and %d other installers ended just "
+        "before\n"
         "bench-launch:   at its end: %s\n",
         s.name.c_str(), s.pi.dwProcessId, bench::NowMs() - s.startMs, known ? "" : "(unknown) ", code, code,
-        s.before.Describe().c_str(), s.leftoversEnded, now.Describe().c_str());
+        hadWindow ? "after a window of its own had shown" : "before any window of its own was seen",
+        s.before.Describe().c_str(), s.leftoversEnded, s.othersEnded, now.Describe().c_str());
     const DWORD other = s.before.windowPid ? s.before.windowPid : now.windowPid;
     if (!known)
         std::fprintf(stderr, "bench-launch:   its exit code cannot be read (%lu)\n", ::GetLastError());
@@ -305,7 +367,9 @@ HWND ReadyWindow(DWORD pid, bool needEditText) {
 HWND WaitReady(const Started& s, bool needEditText, double& ms, double* firstMs = nullptr,
                const wchar_t* windowClass = nullptr) {
     if (firstMs) *firstMs = -1;
+    bool hadWindow = false;
     for (;;) {
+        if (!hadWindow) hadWindow = !TopWindowsOf(s.pi.dwProcessId).empty();
         if (firstMs && *firstMs < 0 && windowClass) {
             for (HWND h : TopWindowsOf(s.pi.dwProcessId)) {
                 wchar_t cls[128] = {};
@@ -318,7 +382,7 @@ HWND WaitReady(const Started& s, bool needEditText, double& ms, double* firstMs 
             return h;
         }
         if (::WaitForSingleObject(s.pi.hProcess, 0) == WAIT_OBJECT_0) {
-            ReportEarlyEnd(s);
+            ReportEarlyEnd(s, hadWindow);
             return nullptr;
         }
         if (bench::NowMs() - s.startMs > kReadyTimeoutMs) {
@@ -608,7 +672,7 @@ bool TimeFirstPaint(ScreenReader& reader, Settled& s, int run, double& probeMs, 
         const double now = bench::NowMs();
         if (now - st.startMs > kReadyTimeoutMs) break;
         if (::WaitForSingleObject(st.pi.hProcess, 0) == WAIT_OBJECT_0) {
-            ReportEarlyEnd(st);
+            ReportEarlyEnd(st, existsMs >= 0);
             break;
         }
         if (existsMs < 0) {
