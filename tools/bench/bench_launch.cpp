@@ -190,13 +190,13 @@ int EndOtherInstallers() {
     return ended;
 }
 
-// Waits until no process holds the single-instance object, at most `limitMs`; the time waited,
-// or -1 when it is still held.
+// Waits until no process holds the single-instance object, at most `limitMs`: 0 when it was free
+// at once, the time waited, or -1 when it is still held.
 double WaitGuardFree(DWORD limitMs) {
     const double t0 = bench::NowMs();
-    for (;;) {
+    for (bool first = true;; first = false) {
         HANDLE guard = ::OpenSemaphoreA(SYNCHRONIZE, FALSE, kSingleInstanceName);
-        if (!guard) return bench::NowMs() - t0;
+        if (!guard) return first ? 0 : bench::NowMs() - t0;
         ::CloseHandle(guard);
         if (bench::NowMs() - t0 > limitMs) return -1;
         ::Sleep(10);
@@ -229,7 +229,7 @@ Started Prepare(const std::wstring& exe) {
             stderr,
             "bench-launch: the single-instance object is still held 30 s after the leftovers were ended; "
             "the start goes on\n");
-    else if (waited >= 1)
+    else if (waited > 0)
         std::fprintf(stderr, "bench-launch: waited %.0f ms for the single-instance object to be free\n",
                      waited);
     return s;
