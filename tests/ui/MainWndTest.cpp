@@ -501,6 +501,11 @@ TEST_F(MainWindowTest, EachFailureShowsItsTextAndLogsOneRecord) {
         {5, 512, L"安装包解压失败！err=512", L"安装失败wParam=5,lParam=512"},
         {5, 83886080, L"安装包解压失败！err=83886080", L"安装失败wParam=5,lParam=83886080"},
         {5, -1, L"安装包解压失败！err=-1", L"安装失败wParam=5,lParam=-1"},
+        // The rest of what the fault sweep's runs end with (docs/fault-sweep.md): a failed
+        // write, an archive handle that could not be had, a run out of memory.
+        {5, 1024, L"安装包解压失败！err=1024", L"安装失败wParam=5,lParam=1024"},
+        {5, 3, L"安装包解压失败！err=3", L"安装失败wParam=5,lParam=3"},
+        {6, 8, L"未知错误！", L"安装失败wParam=6,lParam=8"},
         {0, 0, L"未知错误！", L"安装失败wParam=0,lParam=0"},
         {6, 7, L"未知错误！", L"安装失败wParam=6,lParam=7"},
     };
