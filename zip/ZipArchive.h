@@ -50,10 +50,6 @@ struct ZipArchive {
 // damaged.
 bool ZipSeekEntry(ZipArchive& za, int index);
 
-// The entry's name as UTF-16: UTF-8 when the entry is flagged so or carries a matching Unicode
-// Path block, otherwise the stored bytes in the ANSI code page. Not yet sanitised.
-ZipString ZipDecodeName(const zipfmt::CentralEntry& e);
-
 // Fills ze for item index; the central entry must be current. Returns ZR_CORRUPT when the
 // local header does not match or cannot be read (ze is filled from the central entry anyway).
 ZRESULT ZipFillEntry(ZipArchive& za, int index, ZIPENTRY& ze);

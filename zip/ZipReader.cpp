@@ -7,27 +7,6 @@
 #include "zip/ZipArchive.h"
 #include "zip/ZipPlatform.h"
 
-ZipArchive::~ZipArchive() = default;
-
-namespace {
-
-void SetFileTimeValue(ZipFileTime& ft, uint64_t value) {
-    ft.dwLowDateTime = uint32_t(value);
-    ft.dwHighDateTime = uint32_t(value >> 32);
-}
-
-}  // namespace
-
-ZipString ZipDecodeName(const zipfmt::CentralEntry& e) {
-    const char* stored = reinterpret_cast<const char*>(e.name);
-    if (e.flags & zipfmt::FLAG_UTF8) return ZipUtf8ToUtf16(stored, e.nameLen);
-    const uint8_t* utf8 = nullptr;
-    uint32_t utf8Len = 0;
-    if (zipfmt::FindUnicodePath(e.extra, e.extraLen, e.name, e.nameLen, &utf8, &utf8Len))
-        return ZipUtf8ToUtf16(reinterpret_cast<const char*>(utf8), utf8Len);
-    return ZipNameToUtf16(stored, e.nameLen);
-}
-
 HZIP OpenZipFromMemory(const void* data, uint32_t size, const char* password) {
     zipfmt::Directory dir;
     if (!zipfmt::FindDirectory(static_cast<const uint8_t*>(data), size, dir)) return nullptr;
@@ -47,52 +26,6 @@ ZRESULT CloseZip(HZIP hz) {
     if (hz == nullptr) return ZR_ARGS;
     delete hz;
     return ZR_OK;
-}
-
-bool ZipSeekEntry(ZipArchive& za, int index) {
-    if (index < 0 || uint32_t(index) >= za.dir.count) return false;
-    if (index == za.currentIndex) return true;
-    if (za.currentIndex < 0 || index < za.currentIndex) {
-        za.currentIndex = -1;
-        if (!zipfmt::ParseCentral(za.data, za.dir, za.dir.cdStart, za.current)) return false;
-        za.currentIndex = 0;
-    }
-    while (za.currentIndex < index) {
-        uint64_t next = uint64_t(za.current.offset) + za.current.TotalSize();
-        zipfmt::CentralEntry e;
-        if (next > za.dir.cdEnd || !zipfmt::ParseCentral(za.data, za.dir, uint32_t(next), e)) return false;
-        za.current = e;
-        ++za.currentIndex;
-    }
-    return true;
-}
-
-ZRESULT ZipFillEntry(ZipArchive& za, int index, ZIPENTRY& ze) {
-    const zipfmt::CentralEntry& e = za.current;
-    std::memset(&ze, 0, sizeof(ze));
-    ze.index = index;
-    ZipString name = SanitiseZipName(ZipDecodeName(e));
-    std::memcpy(ze.name, name.data(), name.size() * sizeof(ZipChar));
-    ze.attr = zipfmt::MapAttributes(e.madeBy, e.extAttr);
-    uint64_t dos = ZipDosTimeToFileTime(e.dosDate, e.dosTime);
-    SetFileTimeValue(ze.mtime, dos);
-    SetFileTimeValue(ze.atime, dos);
-    SetFileTimeValue(ze.ctime, dos);
-    ze.comp_size = int32_t(e.compSize);
-    ze.unc_size = int32_t(e.uncSize);
-
-    zipfmt::LocalHeader lh;
-    zipfmt::LocalResult lr = zipfmt::ReadLocal(za.data, za.size, za.dir, e, lh);
-    if (lr == zipfmt::LocalResult::Unreadable && lh.extra == nullptr) return ZR_CORRUPT;
-    if (lh.extra != nullptr) {
-        // The local header's extra field holds every time that its flags announce.
-        zipfmt::UnixTimes t;
-        zipfmt::ReadUnixTimes(lh.extra, lh.extraLen, t);
-        if (t.hasModify) SetFileTimeValue(ze.mtime, zipfmt::UnixToFileTime(t.modify));
-        if (t.hasAccess) SetFileTimeValue(ze.atime, zipfmt::UnixToFileTime(t.access));
-        if (t.hasCreate) SetFileTimeValue(ze.ctime, zipfmt::UnixToFileTime(t.create));
-    }
-    return lr == zipfmt::LocalResult::Ok ? ZR_OK : ZR_CORRUPT;
 }
 
 ZRESULT GetZipItem(HZIP hz, int index, ZIPENTRY* ze) {
