@@ -10,7 +10,11 @@ include that an include path resolves elsewhere would hide a dependency from thi
 Inside a layer no two files may depend on each other in a loop. A header and the sources that
 implement it count as one unit: X.cpp implements X.h beside it, and a source without such a
 header implements the header beside it that it includes first (PaintManagerFocus.cpp, say,
-implements PaintManagerUI.h). A unit depends on every unit that one of its files includes.
+implements PaintManagerUI.h). A unit depends on every unit that one of its files includes, and
+a header's unit on the unit of any source that defines what the header declares (a function of
+its own, or a member of a class of its own): whoever calls the header's function then calls
+into that source, which in turn includes the header, so such a definition closes a loop that no
+include shows.
 
 usage: check-layers.py SOURCE_ROOT
 """
@@ -39,6 +43,16 @@ LAYERS = {
 # Headers that the build generates into its own tree (build settings, never a layer's code).
 GENERATED = {"SkinConfig.h", "UninstallConfig.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+# What a header declares and a source defines, read from lines that start in column 0 (the
+# style of the tree) once comments and literals are blanked. Good enough for this tree's code,
+# not a C++ parser: a declaration it misses only weakens the check, it adds no fault.
+NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+CLASS_BODY = re.compile(r'^(?:class|struct|enum)\b[^;{]*\{', re.M)
+ANONYMOUS = re.compile(r'^namespace\s*\{', re.M)
+NOT_A_FUNCTION = r'(?![#\s}])(?!(?:typedef|using|return|template|friend|static|class|struct|enum|namespace|extern)\b)'
+DECLARATION = re.compile(r'^' + NOT_A_FUNCTION + r'[\w:<>,*& ]*?[\s*&]([A-Za-z_]\w*)\s*\([^;{]*?\)[^;{]*;', re.M)
+CLASS = re.compile(r'^(?:class|struct)\s+(\w+)(?:\s+final)?\s*[:{]', re.M)
+DEFINITION = re.compile(r'^' + NOT_A_FUNCTION + r'[\w:<>,*& ]*?\b((?:\w+::)?~?[A-Za-z_]\w*)\s*\([^;{]*?\)[^;{]*\{', re.M)
 SOURCES = (".cpp", ".h", ".hpp", ".c", ".inl")
 HEADERS = (".h", ".hpp", ".inl")
 
@@ -85,6 +99,51 @@ def resolve(root, rel, target):
     else:
         path = target
     return path if os.path.isfile(os.path.join(root, path)) else None
+
+
+def code_of(root, rel):
+    """The file's text with comments blanked and literals emptied, its lines kept in place."""
+    with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+        text = f.read()
+
+    def blank(m):
+        t = m.group(0)
+        return "\n" * t.count("\n") if t.startswith("/") else t[0] * 2
+
+    return NOISE.sub(blank, text)
+
+
+def blank_blocks(text, opener):
+    """The text with each block that `opener` starts blanked to its line breaks."""
+    while True:
+        m = opener.search(text)
+        if not m:
+            return text
+        end, depth = m.end(), 1
+        while end < len(text) and depth:
+            depth += {"{": 1, "}": -1}.get(text[end], 0)
+            end += 1
+        text = text[:m.start()] + "\n" * text.count("\n", m.start(), end) + text[end:]
+
+
+def declared_in(root, headers):
+    """Free functions and classes declared in column 0 of each header: name -> headers."""
+    functions, classes = {}, {}
+    for rel in headers:
+        code = code_of(root, rel)
+        for m in CLASS.finditer(code):
+            classes.setdefault(m.group(1), set()).add(rel)
+        for m in DECLARATION.finditer(blank_blocks(code, CLASS_BODY)):
+            functions.setdefault(m.group(1), set()).add(rel)
+    return functions, classes
+
+
+def definitions(root, rel):
+    """(line, name) of each function that the source defines outside an anonymous namespace;
+    a member's name is written Class::Member."""
+    code = blank_blocks(code_of(root, rel), ANONYMOUS)
+    for m in DEFINITION.finditer(code):
+        yield code.count("\n", 0, m.start(1)) + 1, m.group(1)
 
 
 def unit_of(root, rel, first_include):
@@ -140,7 +199,9 @@ def check(root):
         if not os.path.isdir(os.path.join(root, layer)):
             faults.append(f"{layer}/: the layer's folder is missing")
     edges, where = {}, {}
-    for rel in product_files(root):
+    files = list(product_files(root))
+    functions, classes = declared_in(root, [rel for rel in files if rel.endswith(HEADERS)])
+    for rel in files:
         layer = layer_of(rel)
         includes = list(read_includes(root, rel))
         resolved = [(n, t, resolve(root, rel, t)) for n, t in includes]
@@ -161,6 +222,15 @@ def check(root):
             if to != unit:
                 edges[unit].add(to)
                 where.setdefault((unit, to), f"{rel}:{number}")
+        if rel.endswith(HEADERS):
+            continue
+        for number, name in definitions(root, rel):
+            owner, _, member = name.rpartition("::")
+            for header in sorted(classes.get(owner, ()) if owner else functions.get(name, ())):
+                home = os.path.splitext(header)[0]
+                if home != unit:
+                    edges.setdefault(home, set()).add(unit)
+                    where.setdefault((home, unit), f"{rel}:{number} defines {name} of {header}")
     for group in find_loops(edges):
         members = set(group)
         links = [f"{where[(a, b)]} ({a} -> {b})" for a in group for b in sorted(edges[a])

@@ -15,10 +15,12 @@ _loader.exec_module(check_layers)
 
 
 def make_tree(root, files):
-    """Every layer folder, then the given files (path -> list of quoted includes)."""
+    """Every layer folder, then the given files (path -> list of quoted includes, or a pair of
+    that list and the code that follows the includes)."""
     for layer in check_layers.LAYERS:
         os.makedirs(os.path.join(root, layer), exist_ok=True)
-    for path, includes in files.items():
+    for path, content in files.items():
+        includes, code = content if isinstance(content, tuple) else (content, "")
         full = os.path.join(root, path)
         os.makedirs(os.path.dirname(full), exist_ok=True)
         with open(full, "w", encoding="utf-8") as f:
@@ -26,6 +28,7 @@ def make_tree(root, files):
             for target in includes:
                 f.write(f'#include "{target}"\n')
             f.write("#include <windows.h>\n")
+            f.write(code)
 
 
 # Each case: the files of the tree, and a fragment that each expected fault contains (none:
@@ -69,6 +72,44 @@ CASES = {
             "zip/C.cpp": ["zip/C.h", "zip/A.h"],
         },
         ["include loop between zip/A, zip/B, zip/C"],
+    ),
+    "a source that defines a function its header's unit calls": (
+        {
+            "zip/ZipArchive.h": ([], "// The walk calls it.\nbool ZipSeekEntry(ZipArchive& za,\n                  int index);\n"),
+            "zip/ZipReader.h": [],
+            "zip/ZipReader.cpp": (["zip/ZipReader.h", "zip/ZipArchive.h"],
+                                  "bool ZipSeekEntry(ZipArchive& za, int index) {\n    return true;\n}\n"),
+        },
+        ["include loop between zip/ZipArchive, zip/ZipReader: "
+         "zip/ZipReader.cpp:4 defines ZipSeekEntry of zip/ZipArchive.h"],
+    ),
+    "a source that defines a member of another unit's class": (
+        {
+            "toolkit/window/PaintManagerUI.h": ([], "class CPaintManagerUI final : public CHost {\n"
+                                                    "    void MoveFocus(bool backwards);\n};\n"),
+            "toolkit/window/KeyboardFocus.h": [],
+            "toolkit/window/KeyboardFocus.cpp": (["KeyboardFocus.h", "PaintManagerUI.h"],
+                                                 "void CPaintManagerUI::MoveFocus(bool backwards) {\n}\n"),
+        },
+        ["include loop between toolkit/window/KeyboardFocus, toolkit/window/PaintManagerUI"],
+    ),
+    "namesakes and a header's own sources pass": (
+        {
+            # Defined by the source that implements the header through its first include.
+            "toolkit/window/PaintManagerUI.h": ([], "class CPaintManagerUI {\n    void MoveFocus();\n};\n"
+                                                    "bool IsSeparator(wchar_t c);\n"),
+            "toolkit/window/PaintManagerFocus.cpp": (["PaintManagerUI.h"], "void CPaintManagerUI::MoveFocus() {\n}\n"),
+            "toolkit/window/PaintManagerUI.cpp": (["PaintManagerUI.h"], "bool IsSeparator(wchar_t c) {\n"
+                                                  "    return c == '/';\n}\n"),
+            # A helper of the same name that is the file's own, and one named in a comment.
+            "toolkit/window/TooltipHost.h": [],
+            "toolkit/window/TooltipHost.cpp": (["TooltipHost.h", "PaintManagerUI.h"],
+                                               "namespace {\nbool IsSeparator(wchar_t c) {\n    return c == '{';\n}\n}\n"
+                                               "static void MoveFocus() {\n}\n"
+                                               "// void CPaintManagerUI::MoveFocus() {\n"
+                                               "const char* kText = \"bool IsSeparator(wchar_t c) {\";\n"),
+        },
+        [],
     ),
     "an include that climbs to a sub-layer above": (
         {
