@@ -37,9 +37,9 @@ namespace {
     X("kernel32.dll", GetFinalPathNameByHandleW, 0, ERROR_NOT_ENOUGH_MEMORY, kPlain)                   \
     X("kernel32.dll", SetFileInformationByHandle, FALSE, ERROR_ACCESS_DENIED, kPlain)                  \
     X("kernel32.dll", GetFileAttributesW, INVALID_FILE_ATTRIBUTES, ERROR_ACCESS_DENIED, kPlain)        \
-    X("kernel32.dll", GetFileAttributesExW, FALSE, ERROR_ACCESS_DENIED, kLogOwn)                       \
-    X("kernel32.dll", DeleteFileW, FALSE, ERROR_ACCESS_DENIED, kLogOwn)                                \
-    X("kernel32.dll", FindFirstFileW, INVALID_HANDLE_VALUE, ERROR_ACCESS_DENIED, kLogOwn)              \
+    X("kernel32.dll", GetFileAttributesExW, FALSE, ERROR_ACCESS_DENIED, kPlain)                        \
+    X("kernel32.dll", DeleteFileW, FALSE, ERROR_ACCESS_DENIED, kPlain)                                 \
+    X("kernel32.dll", FindFirstFileW, INVALID_HANDLE_VALUE, ERROR_ACCESS_DENIED, kPlain)               \
     X("kernel32.dll", GetFullPathNameW, 0, ERROR_NOT_ENOUGH_MEMORY, kPlain)                            \
     X("kernel32.dll", CreateDirectoryW, FALSE, ERROR_ACCESS_DENIED, kPlain)                            \
     X("shlwapi.dll", PathIsDirectoryW, FALSE, ERROR_ACCESS_DENIED, kPlain)                             \
@@ -70,17 +70,17 @@ namespace {
     X("kernel32.dll", CompareStringOrdinal, 0, ERROR_INVALID_PARAMETER, kPlain)                        \
     X("user32.dll", PostMessageW, FALSE, ERROR_NOT_ENOUGH_QUOTA, kPlain)                               \
     /* The log's lock and processes (not on the install path today). */                                \
-    X("kernel32.dll", WaitForSingleObject, WAIT_FAILED, ERROR_INVALID_HANDLE, kLogOwn)                 \
+    X("kernel32.dll", WaitForSingleObject, WAIT_FAILED, ERROR_INVALID_HANDLE, kPlain)                  \
     X("kernel32.dll", CreateToolhelp32Snapshot, INVALID_HANDLE_VALUE, ERROR_NOT_ENOUGH_MEMORY, kPlain) \
     X("kernel32.dll", Process32FirstW, FALSE, ERROR_NOT_ENOUGH_MEMORY, kPlain)                         \
     /* The C runtime: operator new and zlib allocate through malloc; the log's stream. */              \
-    X("msvcrt.dll", malloc, 0, ENOMEM, kAllocation | kCrt | kLogOwn)                                   \
+    X("msvcrt.dll", malloc, 0, ENOMEM, kAllocation | kCrt)                                             \
     X("msvcrt.dll", calloc, 0, ENOMEM, kAllocation | kCrt)                                             \
     X("msvcrt.dll", realloc, 0, ENOMEM, kAllocation | kCrt)                                            \
-    X("msvcrt.dll", _wfsopen, 0, EACCES, kCrt | kLogOwn)                                               \
-    X("msvcrt.dll", fwrite, 0, ENOSPC, kCrt | kLogOwn)                                                 \
-    X("msvcrt.dll", fseek, -1, EINVAL, kCrt | kLogOwn)                                                 \
-    X("msvcrt.dll", ftell, -1, EINVAL, kCrt | kLogOwn)
+    X("msvcrt.dll", _wfsopen, 0, EACCES, kCrt)                                                         \
+    X("msvcrt.dll", fwrite, 0, ENOSPC, kCrt)                                                           \
+    X("msvcrt.dll", fseek, -1, EINVAL, kCrt)                                                           \
+    X("msvcrt.dll", ftell, -1, EINVAL, kCrt)
 
 enum HookId : int {
 #define FAULT_HOOK_ID(dll, fn, fail, error, traits) kHook_##fn,

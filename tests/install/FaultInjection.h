@@ -17,7 +17,6 @@ namespace fault {
 enum HookTraits : unsigned {
     kPlain = 0,
     kAllocation = 1,  // its failure is a failed allocation (the worker may end the run for it)
-    kLogOwn = 2,      // the log file calls it while it writes a record
     kCrt = 4,         // a C runtime function: the error goes to errno, not to the thread's last error
 };
 

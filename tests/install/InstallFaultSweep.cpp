@@ -406,9 +406,11 @@ private:
             problems.push_back("extraction error " + std::to_string(outcome.lParam) + " is none of the set");
         CheckStoppedItems(false, problems);
         if (AnythingRegistered()) problems.push_back("registration after a failed extraction");
-        // The record may be lost when the failing call was one of the log's own, never wrong.
+        // The record may be lost when the failing call lies behind the primer's failed
+        // extraction: the log's own calls and the post are all that follow it there. It is
+        // never wrong.
         const std::vector<long> records = UnzipRecords(ReadLogText(m_log));
-        const bool mayBeLost = armed && (armed->traits & fault::kLogOwn);
+        const bool mayBeLost = armed && fault::PrimerFired();
         if (records.size() > 1) problems.push_back("several extraction-failure records");
         if (records.empty() && !mayBeLost) problems.push_back("no extraction-failure record");
         for (long detail : records)
@@ -448,17 +450,20 @@ private:
 // The paths swept: the clean one, and those behind a first failure that makes the run write
 // to the log (the clean run writes nothing there): the extraction failing at its first file
 // (a formatted record), into a new log and into one that holds a record already, and no desktop
-// folder (a plain record).
+// folder (a plain record). Each primer must end its run as said, or the calls behind it are not
+// the log's: the first file's first write is the primer, since the extraction opens (and may
+// retry) folders before it creates a file, and that count changes with the extraction's code.
 struct Stage {
     const char* primer;  // null: the clean path
     LONG call;
-    bool earlierLog;  // the log holds a record of an earlier run when the run starts
+    bool earlierLog;       // the log holds a record of an earlier run when the run starts
+    const char* expected;  // the outcome of the stage's run with the primer alone
 };
 const Stage kStages[] = {
-    {nullptr, 0, false},
-    {"CreateFileW", 1, false},
-    {"CreateFileW", 1, true},
-    {"SHGetMalloc", 1, true},
+    {nullptr, 0, false, "done"},
+    {"WriteFile", 1, false, "failed 5/1024"},
+    {"WriteFile", 1, true, "failed 5/1024"},
+    {"SHGetMalloc", 1, true, "done"},
 };
 
 struct Row {
@@ -529,9 +534,9 @@ int wmain(int argc, wchar_t** argv) {
         // The stage's own run: no failure but the primer's. It counts the calls to sweep.
         {
             const RunReport report = sweep.Run(-1, 0, stage.earlierLog);
-            const char* expected = stage.primer ? nullptr : "done";
             std::vector<std::string> problems = report.problems;
-            if (expected && report.kind != expected) problems.push_back("the clean run ended " + report.kind);
+            if (report.kind != stage.expected)
+                problems.push_back(std::string("the run ended ") + report.kind + ", not " + stage.expected);
             for (const std::string& p : problems)
                 printf("FAULT %s %ld alone (%s): %s\n", stage.primer ? stage.primer : "clean run", stage.call,
                        report.kind.c_str(), p.c_str());
