@@ -95,21 +95,30 @@ std::vector<uint8_t> ZipUnixTimeExtra(uint8_t flags, int32_t modify, int32_t acc
     return block;
 }
 
-const ZipWriterRecord& CZipWriter::Add(const ZipWriterItem& item) {
-    ZipWriterRecord rec;
-    rec.crc = uint32_t(crc32(0L, item.data.data(), uInt(item.data.size())));
-    rec.uncSize = uint32_t(item.data.size());
-
-    std::vector<uint8_t> body;
+ZipWriterBody ZipMakeBody(const ZipWriterItem& item) {
+    ZipWriterBody b;
+    b.crc = uint32_t(crc32(0L, item.data.data(), uInt(item.data.size())));
+    b.uncSize = uint32_t(item.data.size());
     bool deflate = item.method == ZipWriterItem::Deflated;
     if (item.method == ZipWriterItem::Auto && !item.data.empty()) {
-        body = ZipDeflateRaw(item.data, item.deflateLevel, item.deflateMemLevel);
-        deflate = body.size() < item.data.size();
+        b.bytes = ZipDeflateRaw(item.data, item.deflateLevel, item.deflateMemLevel);
+        deflate = b.bytes.size() < item.data.size();
     } else if (deflate) {
-        body = ZipDeflateRaw(item.data, item.deflateLevel, item.deflateMemLevel);
+        b.bytes = ZipDeflateRaw(item.data, item.deflateLevel, item.deflateMemLevel);
     }
-    if (!deflate) body = item.data;
-    rec.method = deflate ? 8 : 0;
+    if (!deflate) b.bytes = item.data;
+    b.method = deflate ? 8 : 0;
+    return b;
+}
+
+const ZipWriterRecord& CZipWriter::Add(const ZipWriterItem& item) { return Add(item, ZipMakeBody(item)); }
+
+const ZipWriterRecord& CZipWriter::Add(const ZipWriterItem& item, ZipWriterBody made) {
+    ZipWriterRecord rec;
+    rec.crc = made.crc;
+    rec.uncSize = made.uncSize;
+    rec.method = made.method;
+    std::vector<uint8_t> body = std::move(made.bytes);
 
     uint16_t flags = 0;
     if (item.dataDescriptor) flags |= 0x0008;

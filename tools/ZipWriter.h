@@ -38,9 +38,25 @@ struct ZipWriterRecord {
     uint32_t centralOffset = 0;  // offset of its central entry once Finish has run
 };
 
+// A member's data as it is stored, made before it is added (on another thread, or by another
+// deflater): method 0 or 8, the CRC-32 and size of the uncompressed data, the stored bytes.
+struct ZipWriterBody {
+    uint16_t method = 0;
+    uint32_t crc = 0;
+    uint32_t uncSize = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// The body that Add makes of an item by itself: zlib's deflate at the item's level, stored when
+// that does not make it smaller (method Auto).
+ZipWriterBody ZipMakeBody(const ZipWriterItem& item);
+
 class CZipWriter {
 public:
     const ZipWriterRecord& Add(const ZipWriterItem& item);
+    // With the body given: item.method and the compression settings are not looked at, and
+    // item.data only seeds an encrypted member's header.
+    const ZipWriterRecord& Add(const ZipWriterItem& item, ZipWriterBody body);
     // Appends the central directory and the end record and returns the whole archive.
     std::vector<uint8_t> Finish(const std::string& comment = std::string());
     const std::vector<ZipWriterRecord>& Records() const { return m_records; }

@@ -3,27 +3,44 @@
 //   zippack skin --password-file FILE OUT.zip DIR
 //       file members deflated and encrypted (traditional PKWARE) with the password read from
 //       FILE, each followed by a data descriptor; directory entries stored, not encrypted.
-//   zippack payload OUT.zip DIR
+//   zippack payload [--creation-times] OUT.zip DIR
 //       members deflated (stored where deflate does not pay), host NTFS, archive attribute,
-//       "UT" blocks with the files' modification, access and creation times; directory
-//       entries with the directory attribute.
+//       the MS-DOS time and a "UT" block with the file's modification time (and its creation
+//       time with --creation-times); directory entries with the directory attribute.
+//   zippack list OUT.list DIR
+//       writes what packing DIR depends on (every name, and each file's size, modification
+//       and status-change times and inode) to OUT.list, and leaves the file untouched when it
+//       holds that already: the build runs this every time and packs again only when the
+//       list was rewritten. The status-change time moves with every write, so new bytes are
+//       seen even behind a size and modification time put back as they were.
 //
 // Names that are not plain ASCII are stored as UTF-8 with the UTF-8 flag (general-purpose bit 11).
 //
-// The output depends on the inputs only: members in byte order of their paths, fixed MS-DOS
-// times, encryption headers derived from each member. Times later than SOURCE_DATE_EPOCH (when
-// set) are clamped to it. The password never appears in any output.
+// The output depends on the names, contents and modification times alone (no access time: a
+// backup or a virus scan reading the folder changes nothing): members in byte order of their
+// paths, encryption headers derived from each member, the skin's MS-DOS times fixed. Times
+// later than SOURCE_DATE_EPOCH (when set) are clamped to it. The password never appears in any
+// output. Files are deflated (libdeflate) on every core (ZIPPACK_THREADS sets how many); each
+// member's bytes are the same whatever the number.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <libdeflate.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ZipWriter.h"
@@ -33,11 +50,22 @@ namespace {
 struct Member {
     std::string path;  // relative, "/" separators; directories end with "/"
     bool directory = false;
+    struct stat st = {};
 };
 
+// libdeflate's level, chosen on measurement (docs/performance.md, "Packing"): on 185 MB of
+// Windows programs 7 is the knee, smaller than Info-ZIP's zip -9 in half of zip -6's time on
+// one core; 8 costs twice the time for 0.4 % less, 6 is 0.7 % larger.
+constexpr int kDeflateLevel = 7;
+
+// Any thread may fail: the first one reports, and the process ends without running the
+// other threads' destructors under them.
 [[noreturn]] void Fail(const std::string& message) {
+    static std::mutex once;
+    once.lock();
     std::fprintf(stderr, "zippack: %s\n", message.c_str());
-    std::exit(1);
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 void Collect(const std::string& root, const std::string& rel, std::vector<Member>& out) {
@@ -51,41 +79,51 @@ void Collect(const std::string& root, const std::string& rel, std::vector<Member
         struct stat st;
         if (stat((root + "/" + childRel).c_str(), &st) != 0) Fail("cannot stat " + childRel);
         if (S_ISDIR(st.st_mode)) {
-            out.push_back({childRel + "/", true});
+            out.push_back({childRel + "/", true, st});
             Collect(root, childRel, out);
         } else if (S_ISREG(st.st_mode)) {
-            out.push_back({childRel, false});
+            out.push_back({childRel, false, st});
         }
     }
     closedir(d);
 }
 
-struct Times {
-    int32_t modify = 0, access = 0, create = 0;
-};
+std::optional<long long> SourceDateEpoch() {
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (epoch == nullptr) return std::nullopt;
+    char* end = nullptr;
+    long long limit = std::strtoll(epoch, &end, 10);
+    if (end == epoch || *end != '\0') return std::nullopt;
+    return limit;
+}
 
-Times ReadTimes(const std::string& path) {
-    Times t;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) Fail("cannot stat " + path);
-    t.modify = int32_t(st.st_mtime);
-    t.access = int32_t(st.st_atime);
-    t.create = t.modify;  // when the file system keeps no birth time
+int32_t Clamp(long long t, std::optional<long long> limit) {
+    return int32_t(limit ? std::min(t, *limit) : t);
+}
+
+// The creation time, or the modification time where the file system keeps none.
+long long BirthTime(const std::string& path, const struct stat& st) {
 #ifdef STATX_BTIME
     struct statx sx;
     if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
-        t.create = int32_t(sx.stx_btime.tv_sec);
+        return sx.stx_btime.tv_sec;
+#else
+    (void)path;
 #endif
-    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
-        char* end = nullptr;
-        long long limit = std::strtoll(epoch, &end, 10);
-        if (end != epoch && *end == '\0') {
-            t.modify = int32_t(std::min<long long>(t.modify, limit));
-            t.access = int32_t(std::min<long long>(t.access, limit));
-            t.create = int32_t(std::min<long long>(t.create, limit));
-        }
-    }
-    return t;
+    return st.st_mtime;
+}
+
+// An MS-DOS date and time of a Unix time, read as UTC so that the archive is the same in every
+// time zone (years outside 1980 to 2107 are held at the ends). The installer takes it as local
+// time for the times that the "UT" block does not carry.
+void SetDosTime(ZipWriterItem& item, int32_t unixTime) {
+    time_t t = unixTime;
+    struct tm tm = {};
+    gmtime_r(&t, &tm);
+    if (tm.tm_year < 80) tm = {0, 0, 0, 1, 0, 80, 0, 0, 0, 0, nullptr};
+    if (tm.tm_year > 207) tm = {58, 59, 23, 31, 11, 207, 0, 0, 0, 0, nullptr};
+    item.dosDate = uint16_t(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    item.dosTime = uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -94,6 +132,8 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     if (fd < 0 && errno == EPERM) fd = open(path.c_str(), O_RDONLY);
     if (fd < 0) Fail("cannot open " + path + ": " + std::strerror(errno));
     std::vector<uint8_t> data;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(size_t(st.st_size));
     uint8_t buf[65536];
     for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);
@@ -148,10 +188,163 @@ bool NeedsUtf8Flag(const std::string& name) {
     return wide;
 }
 
+// The stored body of one file: deflated by libdeflate (plain deflate, which any reader takes),
+// stored when that does not make it smaller, or always deflated when `always` (the skin).
+ZipWriterBody MakeBody(libdeflate_compressor* c, const std::vector<uint8_t>& data, bool always) {
+    ZipWriterBody b;
+    b.crc = libdeflate_crc32(0, data.data(), data.size());
+    b.uncSize = uint32_t(data.size());
+    if (data.empty() && !always) return b;
+    std::vector<uint8_t> out(libdeflate_deflate_compress_bound(c, data.size()));
+    size_t n = libdeflate_deflate_compress(c, data.data(), data.size(), out.data(), out.size());
+    if (n == 0) Fail("deflate failed");
+    if (always || n < data.size()) {
+        out.resize(n);
+        b.method = 8;
+        b.bytes = std::move(out);
+    } else {
+        b.bytes = data;
+    }
+    return b;
+}
+
+unsigned ThreadCount(size_t members) {
+    unsigned n = std::thread::hardware_concurrency();
+    if (const char* given = std::getenv("ZIPPACK_THREADS")) {
+        char* end = nullptr;
+        long v = std::strtol(given, &end, 10);
+        if (end == given || *end != '\0' || v < 1 || v > 256) Fail("ZIPPACK_THREADS must be a number from 1 to 256");
+        n = unsigned(v);
+    }
+    if (n == 0) n = 1;
+    return unsigned(std::min<size_t>(n, std::max<size_t>(members, 1)));
+}
+
+struct Options {
+    bool skin = false;
+    bool creationTimes = false;
+    std::string password;
+};
+
+// Packs the members: files are read and deflated by worker threads in any order, and added to
+// the archive in the members' order as each one is ready, so that the bytes do not depend on
+// the number of threads or on which finished first.
+std::vector<uint8_t> Pack(const std::string& dir, const std::vector<Member>& members, const Options& opt) {
+    struct Slot {
+        ZipWriterItem item;
+        ZipWriterBody body;
+        bool ready = false;
+    };
+    std::vector<Slot> slots(members.size());
+    std::optional<long long> epoch = SourceDateEpoch();
+    std::mutex lock;
+    std::condition_variable readyChanged;
+    std::atomic<size_t> next{0};
+
+    auto work = [&]() {
+        libdeflate_compressor* c = libdeflate_alloc_compressor(kDeflateLevel);
+        if (c == nullptr) Fail("out of memory");
+        for (size_t i; (i = next.fetch_add(1)) < members.size();) {
+            const Member& m = members[i];
+            Slot& s = slots[i];
+            s.item.name = m.path;
+            s.item.utf8Name = NeedsUtf8Flag(m.path);
+            if (m.directory) {
+                s.item.method = ZipWriterItem::Stored;
+                s.item.extAttr = 0x10;
+                s.item.versionNeeded = 10;
+            } else {
+                std::string full = dir + "/" + m.path;
+                std::vector<uint8_t> data = ReadFile(full);
+                if (data.size() > 0x7fffffffu) Fail(m.path + " is too large");
+                s.body = MakeBody(c, data, opt.skin);
+                if (opt.skin) {
+                    s.item.encrypt = true;
+                    s.item.password = opt.password;
+                    s.item.dataDescriptor = true;
+                    s.item.data = std::move(data);  // seeds the encryption header
+                } else {
+                    int32_t modify = Clamp(m.st.st_mtime, epoch);
+                    SetDosTime(s.item, modify);
+                    if (opt.creationTimes) {
+                        int32_t create = Clamp(BirthTime(full, m.st), epoch);
+                        s.item.localExtra = ZipUnixTimeExtra(5, modify, 0, create);
+                    } else {
+                        s.item.localExtra = ZipUnixTimeExtra(1, modify, 0, 0);
+                    }
+                    // As Info-ZIP does: the central block announces the same times, holds the first.
+                    s.item.centralExtra = ZipUnixTimeExtra(opt.creationTimes ? 5 : 1, modify, 0, 0, 1);
+                }
+            }
+            std::lock_guard<std::mutex> g(lock);
+            s.ready = true;
+            readyChanged.notify_all();
+        }
+        libdeflate_free_compressor(c);
+    };
+
+    std::vector<std::thread> threads;
+    unsigned count = ThreadCount(members.size());
+    for (unsigned t = 0; t < count; ++t) threads.emplace_back(work);
+    CZipWriter writer;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        Slot& s = slots[i];
+        {
+            std::unique_lock<std::mutex> g(lock);
+            readyChanged.wait(g, [&] { return s.ready; });
+        }
+        if (members[i].directory)
+            writer.Add(s.item);
+        else
+            writer.Add(s.item, std::move(s.body));
+        s = Slot{};
+    }
+    for (std::thread& t : threads) t.join();
+    return writer.Finish();
+}
+
+// One line per member: what the archive is made of, and what tells that a file was written.
+// Names cannot hold a line break on Windows; one is escaped all the same, so that no two
+// listings read alike.
+std::string Listing(const std::vector<Member>& members) {
+    std::string text = "zippack list 1\n";
+    char buf[160];
+    for (const Member& m : members) {
+        if (m.directory) {
+            text += "d ";
+        } else {
+            std::snprintf(buf, sizeof buf, "f %lld %lld.%09ld %lld.%09ld %llu ", (long long)m.st.st_size,
+                          (long long)m.st.st_mtim.tv_sec, (long)m.st.st_mtim.tv_nsec, (long long)m.st.st_ctim.tv_sec,
+                          (long)m.st.st_ctim.tv_nsec, (unsigned long long)m.st.st_ino);
+            text += buf;
+        }
+        for (char ch : m.path) {
+            if (ch == '\\') text += "\\\\";
+            else if (ch == '\n') text += "\\n";
+            else text += ch;
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+void WriteListing(const std::string& out, const std::string& text) {
+    std::string old;
+    if (FILE* f = std::fopen(out.c_str(), "rb")) {
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) old.append(buf, n);
+        std::fclose(f);
+        if (old == text) return;  // the same folder: the archive stays as it is
+    }
+    WriteArchive(out, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: zippack skin --password-file FILE OUT.zip DIR\n"
-                 "       zippack payload OUT.zip DIR\n");
+                 "       zippack payload [--creation-times] OUT.zip DIR\n"
+                 "       zippack list OUT.list DIR\n");
     return 2;
 }
 
@@ -159,15 +352,20 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    bool skin;
-    std::string password, out, dir;
+    Options opt;
+    bool list = false;
+    std::string out, dir;
     if (args.size() == 5 && args[0] == "skin" && args[1] == "--password-file") {
-        skin = true;
-        password = ReadPassword(args[2]);
+        opt.skin = true;
+        opt.password = ReadPassword(args[2]);
         out = args[3];
         dir = args[4];
-    } else if (args.size() == 3 && args[0] == "payload") {
-        skin = false;
+    } else if (args.size() == 4 && args[0] == "payload" && args[1] == "--creation-times") {
+        opt.creationTimes = true;
+        out = args[2];
+        dir = args[3];
+    } else if (args.size() == 3 && (args[0] == "payload" || args[0] == "list")) {
+        list = args[0] == "list";
         out = args[1];
         dir = args[2];
     } else {
@@ -179,36 +377,11 @@ int main(int argc, char** argv) {
     Collect(dir, "", members);
     std::sort(members.begin(), members.end(),
               [](const Member& a, const Member& b) { return a.path < b.path; });
-    if (members.size() > 0xffff) Fail("too many members");
-
-    CZipWriter writer;
-    for (const Member& m : members) {
-        ZipWriterItem item;
-        item.name = m.path;
-        item.utf8Name = NeedsUtf8Flag(m.path);
-        if (m.directory) {
-            item.method = ZipWriterItem::Stored;
-            item.extAttr = 0x10;
-            item.versionNeeded = 10;
-        } else {
-            std::string full = dir + "/" + m.path;
-            if (skin) {
-                item.data = ReadFile(full);
-                item.method = ZipWriterItem::Deflated;
-                item.encrypt = true;
-                item.password = password;
-                item.dataDescriptor = true;
-            } else {
-                Times t = ReadTimes(full);
-                item.data = ReadFile(full);
-                item.localExtra = ZipUnixTimeExtra(7, t.modify, t.access, t.create);
-                // As Info-ZIP does: the central block announces the same times, holds the first.
-                item.centralExtra = ZipUnixTimeExtra(7, t.modify, t.access, t.create, 1);
-            }
-            if (item.data.size() > 0x7fffffffu) Fail(m.path + " is too large");
-        }
-        writer.Add(item);
+    if (list) {
+        WriteListing(out, Listing(members));
+        return 0;
     }
-    WriteArchive(out, writer.Finish());
+    if (members.size() > 0xffff) Fail("too many members");
+    WriteArchive(out, Pack(dir, members, opt));
     return 0;
 }

@@ -3,7 +3,7 @@ set -eu
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
 
-PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev zlib1g-dev file
+PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev zlib1g-dev libdeflate-dev file
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   libz-mingw-w64-dev googletest wine wine64 xvfb xauth x11-apps x11-utils xdotool imagemagick
   fonts-wqy-microhei unzip zip p7zip-full libarchive-tools util-linux python3 git openssl osslsigncode locales"
