@@ -2,6 +2,7 @@
 #include "TestSkin.h"
 #include "toolkit/Toolkit.h"
 #include <gtest/gtest.h>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -181,23 +182,69 @@ TEST(LayoutBuild, WindowWithoutSettingsHasNoCaptionAndSquareCorners) {
 }
 
 TEST(LayoutBuild, BrokenLayoutsGiveNoTree) {
-    const char* cases[] = {
-        "<Window size=\"1,1\"><Label name=\"x\"></Window>",  // not well-formed
-        "<Window size=\"1,1\"><Label name=\"x\"/>",          // ends inside its root
-        "<Window size=\"1,1\"><Container><Label/>",          // ends two levels down
-        "<Window size=\"1,1\"><Font id=\"0\"/></Window>",    // no control
-        "<Gizmo/>",                                          // unknown root class
-        "",
-        "<!DOCTYPE Window [<!ENTITY e \"x\">]><Window><Label text=\"&e;\"/></Window>",  // no DTDs
+    // Each with the line the builder names (0: none), which the build's skin check reports.
+    const struct {
+        const char* xml;
+        unsigned line;
+    } cases[] = {
+        {"<Window size=\"1,1\">\n<Label name=\"x\">\n</Window>", 3},  // not well-formed
+        {"<Window size=\"1,1\">\n  <Label name=\"x\"/>\n", 1},        // ends inside its root
+        {"<Window size=\"1,1\">\n<Container>\n<Label/>", 2},            // ends two levels down
+        {"<Window size=\"1,1\"><Label/></Window>\n</Window>", 2},        // closes what is not open
+        {"<Window size=\"1,1\">\n<Label text=abc/></Window>", 2},      // found by the system's reader
+        {"<Window size=\"1,1\">\n<Label text=\"a&b\"/></Window>", 2},
+        {"<Window size=\"1,1\">\n<Label/>\n<!-- never ends\n</Window>", 3},
+        {"<?xml version=\"1.0\"?>\n\n<Window size=\"1,1\"><Font id=\"0\"/></Window>", 3},  // no control
+        {"<Window>\n\n<Gizmo/></Window>", 3},                         // unknown root class
+        {"", 0},
+        {"<!DOCTYPE Window [<!ENTITY e \"x\">]><Window><Label text=\"&e;\"/></Window>", 1},  // no DTDs
     };
-    for (const char* xml : cases) {
+    for (const auto& c : cases) {
         CPaintManagerUI pm;
-        std::wstring error;
-        CControlUI* root = Build(xml, pm, &error);
-        EXPECT_EQ(root, nullptr) << xml;
-        EXPECT_FALSE(error.empty()) << xml;
+        CDialogBuilder builder;
+        CControlUI* root = builder.CreateFromMemory(c.xml, std::strlen(c.xml), nullptr, &pm);
+        EXPECT_EQ(root, nullptr) << c.xml;
+        EXPECT_FALSE(builder.GetLastError().empty()) << c.xml;
+        EXPECT_EQ(builder.GetLastErrorLine(), c.line) << c.xml;
         delete root;
     }
+}
+
+// What a report points at: the element each control was made from and the line of each
+// attribute, also when a start tag runs over several lines.
+TEST(LayoutBuild, EachControlKnowsTheLinesOfItsElementAndAttributes) {
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                            "<Window\n size=\"300,200\">\n"
+                            "  <Container>\n"
+                            "    <Button name=\"b\"\n"
+                            "            normalimage=\"btn/a.png\"\n"
+                            "            hotimage=\"btn/b.png\"/>\n"
+                            "  </Container>\n"
+                            "</Window>\n";
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    CControlUI* root = builder.CreateFromMemory(xml.data(), xml.size(), nullptr, &pm);
+    ASSERT_TRUE(pm.AttachDialog(root));
+    ASSERT_NE(builder.GetWindowElement(), nullptr);
+    EXPECT_EQ(builder.GetWindowElement()->line, 2u);
+    EXPECT_EQ(builder.GetWindowElement()->attributes.at(0).line, 3u);
+    EXPECT_EQ(builder.SourceOf(root)->line, 4u);
+    const TXmlElement* button = builder.SourceOf(pm.FindControl(L"b"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->line, 5u);
+    ASSERT_EQ(button->attributes.size(), 3u);
+    EXPECT_EQ(button->attributes[1].name, L"normalimage");
+    EXPECT_EQ(button->attributes[1].line, 6u);
+    EXPECT_EQ(button->attributes[2].line, 7u);
+    // And the images the button draws, by the attribute that names each.
+    std::vector<std::pair<std::wstring, std::wstring>> images;
+    pm.FindControl(L"b")->ForEachImage([&](const wchar_t* attribute, const std::wstring& value) {
+        images.emplace_back(attribute, value);
+    });
+    const std::vector<std::pair<std::wstring, std::wstring>> expected = {{L"normalimage", L"btn/a.png"},
+                                                                         {L"hotimage", L"btn/b.png"}};
+    EXPECT_EQ(images, expected);
+    EXPECT_EQ(builder.SourceOf(nullptr), nullptr);
 }
 
 TEST(LayoutBuild, VerticalAndHorizontalLayoutsShareSpaceAndHonourFixedSizes) {

@@ -106,17 +106,40 @@ void CButtonUI::PaintText(HDC hDC) {
                m_bEndEllipsis);
 }
 
+namespace {
+
+// The state images by the attribute that sets each.
+struct TStateImage {
+    const wchar_t* attribute;
+    std::wstring CButtonUI::*image;
+};
+
+}  // namespace
+
+// A table both for reading the layout and for naming what a control draws.
+struct CButtonUI::StateImages {
+    static constexpr TStateImage kAll[] = {{L"normalimage", &CButtonUI::m_sNormalImage},
+                                           {L"hotimage", &CButtonUI::m_sHotImage},
+                                           {L"pushedimage", &CButtonUI::m_sPushedImage},
+                                           {L"disabledimage", &CButtonUI::m_sDisabledImage}};
+};
+
+void CButtonUI::ForEachImage(FunctionRef<void(const wchar_t*, const std::wstring&)> fn) const {
+    CLabelUI::ForEachImage(fn);
+    for (const TStateImage& state : StateImages::kAll)
+        if (!(this->*state.image).empty()) fn(state.attribute, this->*state.image);
+}
+
 void CButtonUI::SetAttribute(const std::wstring& name, const std::wstring& value) {
     DWORD color;
-    if (name == L"normalimage")
-        SetNormalImage(value);
-    else if (name == L"hotimage")
-        SetHotImage(value);
-    else if (name == L"pushedimage")
-        SetPushedImage(value);
-    else if (name == L"disabledimage")
-        SetDisabledImage(value);
-    else if (name == L"hottextcolor") {
+    for (const TStateImage& state : StateImages::kAll) {
+        if (name == state.attribute) {
+            this->*state.image = value;
+            Invalidate();
+            return;
+        }
+    }
+    if (name == L"hottextcolor") {
         if (ParseColorValue(value, color)) m_dwHotTextColor = color;
     } else if (name == L"pushedtextcolor") {
         if (ParseColorValue(value, color)) m_dwPushedTextColor = color;

@@ -34,6 +34,7 @@ public:
     void PaintStatusImage(HDC hDC) override;
     void PaintText(HDC hDC) override;
     void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void ForEachImage(FunctionRef<void(const wchar_t* attribute, const std::wstring& value)> fn) const override;
 
 protected:
     // The image for the current state, falling back to the normal image.
@@ -47,4 +48,7 @@ protected:
     bool m_bHot = false;
     bool m_bPushed = false;
     DWORD GetDefaultAccessibleRole() const override;
+
+private:
+    struct StateImages;
 };

@@ -136,6 +136,10 @@ void CControlUI::SetBkImage(const std::wstring& image) {
     m_sBkImage = image;
     Invalidate();
 }
+
+void CControlUI::ForEachImage(FunctionRef<void(const wchar_t*, const std::wstring&)> fn) const {
+    if (!m_sBkImage.empty()) fn(L"bkimage", m_sBkImage);
+}
 void CControlUI::SetBorderColor(DWORD argb) {
     m_dwBorderColor = argb;
     Invalidate();

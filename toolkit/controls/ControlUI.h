@@ -110,6 +110,8 @@ public:
     void SetBkColor(DWORD argb);
     const std::wstring& GetBkImage() const { return m_sBkImage; }
     void SetBkImage(const std::wstring& image);
+    // Each image value the control may draw that is set, with the layout attribute that sets it.
+    virtual void ForEachImage(FunctionRef<void(const wchar_t* attribute, const std::wstring& value)> fn) const;
     void SetBorderColor(DWORD argb);
     void SetBorderSize(int size);
     DWORD GetTextColor() const { return m_dwTextColor; }

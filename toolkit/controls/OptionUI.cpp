@@ -80,6 +80,12 @@ void COptionUI::PaintStatusImage(HDC hDC) {
     ::Polyline(hDC, mark, 3);
 }
 
+void COptionUI::ForEachImage(FunctionRef<void(const wchar_t*, const std::wstring&)> fn) const {
+    CButtonUI::ForEachImage(fn);
+    if (!m_sSelectedImage.empty()) fn(L"selectedimage", m_sSelectedImage);
+    if (!m_sSelectedHotImage.empty()) fn(L"selectedhotimage", m_sSelectedHotImage);
+}
+
 void COptionUI::SetAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"selected")
         Selected(ParseBoolValue(value));

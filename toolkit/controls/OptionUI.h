@@ -27,6 +27,7 @@ public:
     void DoEvent(TEventUI& event) override;
     DWORD GetDefaultAccessibleRole() const override;
     void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void ForEachImage(FunctionRef<void(const wchar_t* attribute, const std::wstring& value)> fn) const override;
 
 protected:
     const std::wstring& CurrentImage() const override;

@@ -19,7 +19,7 @@ namespace {
 
 const std::wstring* FindAttribute(const TXmlElement& e, const wchar_t* name) {
     for (const auto& a : e.attributes)
-        if (a.first == name) return &a.second;
+        if (a.name == name) return &a.value;
     return nullptr;
 }
 
@@ -28,15 +28,15 @@ void ApplyWindowSettings(const TXmlElement& window, CPaintManagerUI* pm) {
     for (const auto& a : window.attributes) {
         RECT rc;
         SIZE sz;
-        if (a.first == L"size") {
-            if (ParseSizeValue(a.second, sz)) pm->SetInitSize(sz.cx, sz.cy);
-        } else if (a.first == L"caption") {
-            if (ParseRectValue(a.second, rc)) pm->SetCaptionRect(rc);
-        } else if (a.first == L"roundcorner") {
-            if (ParseSizeValue(a.second, sz)) pm->SetRoundCorner(sz.cx, sz.cy);
-        } else if (a.first == L"focuscolor") {
+        if (a.name == L"size") {
+            if (ParseSizeValue(a.value, sz)) pm->SetInitSize(sz.cx, sz.cy);
+        } else if (a.name == L"caption") {
+            if (ParseRectValue(a.value, rc)) pm->SetCaptionRect(rc);
+        } else if (a.name == L"roundcorner") {
+            if (ParseSizeValue(a.value, sz)) pm->SetRoundCorner(sz.cx, sz.cy);
+        } else if (a.name == L"focuscolor") {
             DWORD color;
-            if (ParseColorValue(a.second, color)) pm->SetFocusMarkColor(color);
+            if (ParseColorValue(a.value, color)) pm->SetFocusMarkColor(color);
         }
     }
 }
@@ -56,24 +56,35 @@ void AddFont(const TXmlElement& font, CPaintManagerUI* pm) {
                 flag(L"underline"), flag(L"italic"), flag(L"default"));
 }
 
-CControlUI* BuildControl(const TXmlElement& e, IDialogBuilderCallback* callback, CPaintManagerUI* pm,
-                         CControlUI* parent) {
+}  // namespace
+
+CControlUI* CDialogBuilder::Build(const TXmlElement& e, IDialogBuilderCallback* callback, CPaintManagerUI* pm,
+                                  CControlUI* parent) {
     CControlUI* control = callback ? callback->CreateControl(e.name) : nullptr;
-    if (!control) control = CDialogBuilder::CreateControlOfClass(e.name);
+    if (!control) control = CreateControlOfClass(e.name);
     if (!control) return nullptr;
+    m_sources.emplace_back(control, &e);
     auto* parentContainer = ControlCast<CContainerUI>(parent);
     if (parentContainer)
         parentContainer->Add(control);
     else
         control->SetManager(pm, parent);
-    for (const auto& a : e.attributes) control->SetAttribute(a.first, a.second);
+    for (const auto& a : e.attributes) control->SetAttribute(a.name, a.value);
     if (ControlCast<CContainerUI>(control)) {
-        for (const auto& child : e.children) BuildControl(*child, callback, pm, control);
+        for (const auto& child : e.children) Build(*child, callback, pm, control);
     }
     return control;
 }
 
-}  // namespace
+const TXmlElement* CDialogBuilder::GetWindowElement() const {
+    return m_tree && m_tree->name == L"Window" ? m_tree.get() : nullptr;
+}
+
+const TXmlElement* CDialogBuilder::SourceOf(const CControlUI* control) const {
+    for (const auto& source : m_sources)
+        if (source.first == control) return source.second;
+    return nullptr;
+}
 
 CControlUI* CDialogBuilder::CreateControlOfClass(const std::wstring& className) {
     if (className == L"Control") return new CControlUI;
@@ -94,7 +105,9 @@ CControlUI* CDialogBuilder::Create(const std::wstring& layoutPath, IDialogBuilde
                                    CPaintManagerUI* pManager, CControlUI* pParent) {
     std::vector<unsigned char> xml;
     if (!CResourceArchive::ReadFile(layoutPath, xml)) {
-        m_sError = L"layout not found in the resource archive: " + layoutPath;
+        m_tree.reset();
+        m_sources.clear();
+        m_error = {L"layout not found in the resource archive: " + layoutPath, 0};
         return nullptr;
     }
     return CreateFromMemory(xml.data(), xml.size(), callback, pManager, pParent);
@@ -102,25 +115,25 @@ CControlUI* CDialogBuilder::Create(const std::wstring& layoutPath, IDialogBuilde
 
 CControlUI* CDialogBuilder::CreateFromMemory(const void* xml, size_t size, IDialogBuilderCallback* callback,
                                              CPaintManagerUI* pManager, CControlUI* pParent) {
-    m_sError.clear();
-    std::unique_ptr<TXmlElement> root = ReadXmlLayout(xml, size, m_sError);
-    if (!root) return nullptr;
-    const TXmlElement* controlElement = root.get();
-    if (root->name == L"Window") {
-        ApplyWindowSettings(*root, pManager);
+    m_sources.clear();
+    m_tree = ReadXmlLayout(xml, size, m_error);
+    if (!m_tree) return nullptr;
+    const TXmlElement* controlElement = m_tree.get();
+    if (m_tree->name == L"Window") {
+        ApplyWindowSettings(*m_tree, pManager);
         controlElement = nullptr;
-        for (const auto& child : root->children) {
+        for (const auto& child : m_tree->children) {
             if (child->name == L"Font")
                 AddFont(*child, pManager);
             else if (!controlElement)
                 controlElement = child.get();
         }
         if (!controlElement) {
-            m_sError = L"the window element holds no control";
+            m_error = {L"the window element holds no control", m_tree->line};
             return nullptr;
         }
     }
-    CControlUI* control = BuildControl(*controlElement, callback, pManager, pParent);
-    if (!control) m_sError = L"unknown control class: " + controlElement->name;
+    CControlUI* control = Build(*controlElement, callback, pManager, pParent);
+    if (!control) m_error = {L"unknown control class: " + controlElement->name, controlElement->line};
     return control;
 }

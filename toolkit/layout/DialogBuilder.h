@@ -1,6 +1,10 @@
 #pragma once
 #include "toolkit/controls/ControlUI.h"
+#include "toolkit/layout/XmlLayoutReader.h"
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CPaintManagerUI;
 
@@ -26,12 +30,24 @@ public:
     // The same from layout text already in memory (UTF-8 XML).
     CControlUI* CreateFromMemory(const void* xml, size_t size, IDialogBuilderCallback* callback,
                                  CPaintManagerUI* pManager, CControlUI* pParent = nullptr);
-    // Why the last build failed (empty after a success).
-    const std::wstring& GetLastError() const { return m_sError; }
+    // Why the last build failed (empty after a success), and the line of the layout where
+    // that shows (0 when none does).
+    const std::wstring& GetLastError() const { return m_error.what; }
+    unsigned GetLastErrorLine() const { return m_error.line; }
+    // The elements of the last build, kept while the builder lives: the window element (null
+    // when the layout has none), and the element each control was made from (null for a
+    // control the builder did not make). For reports that point into the layout.
+    const TXmlElement* GetWindowElement() const;
+    const TXmlElement* SourceOf(const CControlUI* control) const;
 
     // Makes a control of a toolkit class name, or null for an unknown one.
     static CControlUI* CreateControlOfClass(const std::wstring& className);
 
 private:
-    std::wstring m_sError;
+    CControlUI* Build(const TXmlElement& e, IDialogBuilderCallback* callback, CPaintManagerUI* pm,
+                      CControlUI* parent);
+
+    TLayoutError m_error;
+    std::unique_ptr<TXmlElement> m_tree;
+    std::vector<std::pair<const CControlUI*, const TXmlElement*>> m_sources;
 };

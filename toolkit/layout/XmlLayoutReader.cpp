@@ -34,8 +34,8 @@ bool MakeStream(const void* data, size_t size, CComPtr<IStream>& stream) {
 // Whether every element the text opens is closed again: a coarse look at the tags only, with
 // comments, processing instructions, declarations and quoted values stepped over. Wine's reader
 // never returns from a document that ends while an element is still open, so such a layout
-// must not reach it.
-bool ElementsAreClosed(const char* text, size_t size) {
+// must not reach it. False with the reason and its line otherwise.
+bool ElementsAreClosed(const char* text, size_t size, TLayoutError& error) {
     auto startsWith = [&](size_t at, const char* what) {
         const size_t n = std::strlen(what);
         return at + n <= size && std::memcmp(text + at, what, n) == 0;
@@ -46,13 +46,40 @@ bool ElementsAreClosed(const char* text, size_t size) {
             if (std::memcmp(text + at, what, n) == 0) return at + n;
         return size_t(0);
     };
-    long depth = 0;
+    // Lines are counted as the scan goes, so that the whole text is read once.
+    unsigned line = 1;
+    size_t counted = 0;
+    auto lineAt = [&](size_t at) {
+        for (; counted < at && counted < size; ++counted)
+            if (text[counted] == '\n') ++line;
+        return line;
+    };
+    auto fail = [&](unsigned where, std::wstring what) {
+        error.what = std::move(what);
+        error.line = where;
+        return false;
+    };
+    // A tag's name: what follows "<" or "</" up to a space, "/" or ">".
+    auto nameAt = [&](size_t from, size_t end) {
+        size_t to = from;
+        while (to < end && !std::strchr(" \t\r\n/>", text[to])) ++to;
+        return std::string(text + from, to - from);
+    };
+    auto wide = [](const std::string& utf8) {
+        std::wstring out(utf8.size(), L'\0');
+        const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &out[0], int(out.size()));
+        out.resize(size_t(n > 0 ? n : 0));
+        return out;
+    };
+    // The start tags still open, innermost last: the line each began on, and its name.
+    std::vector<std::pair<unsigned, std::string>> open;
     size_t at = 0;
     while (at < size) {
         if (text[at] != '<') {
             ++at;
             continue;
         }
+        const unsigned startLine = lineAt(at);
         const char* skipTo = startsWith(at, "<!--")        ? "-->"
                              : startsWith(at, "<![CDATA[") ? "]]>"
                              : startsWith(at, "<?")        ? "?>"
@@ -60,7 +87,7 @@ bool ElementsAreClosed(const char* text, size_t size) {
                                                            : nullptr;
         if (skipTo) {
             at = find(at, skipTo);
-            if (at == 0) return false;
+            if (at == 0) return fail(startLine, L"the layout ends inside a comment or declaration begun here");
             continue;
         }
         const bool closing = startsWith(at, "</");
@@ -75,39 +102,50 @@ bool ElementsAreClosed(const char* text, size_t size) {
                 break;
             }
         }
-        if (end >= size) return false;
+        if (end >= size) return fail(startLine, L"the layout ends inside a tag begun here");
         if (closing) {
-            if (--depth < 0) return false;
+            const std::string name = nameAt(at + 2, end);
+            if (open.empty()) return fail(startLine, L"</" + wide(name) + L"> closes no open element");
+            if (open.back().second != name)
+                return fail(startLine, L"</" + wide(name) + L"> closes <" + wide(open.back().second) +
+                                           L"> of line " + std::to_wstring(open.back().first));
+            open.pop_back();
         } else if (text[end - 1] != '/') {
-            ++depth;
+            open.emplace_back(startLine, nameAt(at + 1, end));
         }
         at = end + 1;
     }
-    return depth == 0;
+    if (!open.empty()) return fail(open.back().first, L"<" + wide(open.back().second) + L"> is never closed");
+    return true;
+}
+
+unsigned LineOf(IXmlReader* reader) {
+    UINT line = 0;
+    return SUCCEEDED(reader->GetLineNumber(&line)) ? line : 0;
 }
 
 }  // namespace
 
-std::unique_ptr<TXmlElement> ReadXmlLayout(const void* data, size_t size, std::wstring& error) {
-    error.clear();
-    if (!ElementsAreClosed(static_cast<const char*>(data), size)) {
-        error = L"the layout is not well-formed XML";
+std::unique_ptr<TXmlElement> ReadXmlLayout(const void* data, size_t size, TLayoutError& error) {
+    error = TLayoutError();
+    if (!ElementsAreClosed(static_cast<const char*>(data), size, error)) {
+        error.what = L"the layout is not well-formed XML: " + error.what;
         return nullptr;
     }
     auto create = GetSystemProc<CreateXmlReaderFn>(L"xmllite.dll", "CreateXmlReader");
     if (!create) {
-        error = L"the XML reader is not available";
+        error.what = L"the XML reader is not available";
         return nullptr;
     }
     CComPtr<IXmlReader> reader;
     if (FAILED(create(kIidXmlReader, reader.PutVoid(), nullptr)) || !reader) {
-        error = L"the XML reader cannot be created";
+        error.what = L"the XML reader cannot be created";
         return nullptr;
     }
     reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit);
     CComPtr<IStream> stream;
     if (!MakeStream(data, size, stream) || FAILED(reader->SetInput(stream.Get()))) {
-        error = L"the layout cannot be read";
+        error.what = L"the layout cannot be read";
         return nullptr;
     }
 
@@ -122,18 +160,19 @@ std::unique_ptr<TXmlElement> ReadXmlLayout(const void* data, size_t size, std::w
             const WCHAR* text = nullptr;
             if (FAILED(reader->GetLocalName(&text, nullptr))) break;
             element->name = text;
+            element->line = LineOf(reader.Get());
             for (HRESULT a = reader->MoveToFirstAttribute(); a == S_OK; a = reader->MoveToNextAttribute()) {
                 const WCHAR* name = nullptr;
                 const WCHAR* value = nullptr;
                 if (FAILED(reader->GetLocalName(&name, nullptr)) || FAILED(reader->GetValue(&value, nullptr)))
                     continue;
-                element->attributes.emplace_back(name, value);
+                element->attributes.push_back({name, value, LineOf(reader.Get())});
             }
             reader->MoveToElement();
             TXmlElement* raw = element.get();
             if (open.empty()) {
                 if (root) {
-                    error = L"more than one root element";
+                    error = {L"more than one root element", raw->line};
                     return nullptr;
                 }
                 root = std::move(element);
@@ -142,7 +181,7 @@ std::unique_ptr<TXmlElement> ReadXmlLayout(const void* data, size_t size, std::w
             }
             if (!empty) {
                 if (open.size() >= kMaxDepth) {
-                    error = L"elements nest too deep";
+                    error = {L"elements nest too deep", raw->line};
                     return nullptr;
                 }
                 open.push_back(raw);
@@ -152,9 +191,9 @@ std::unique_ptr<TXmlElement> ReadXmlLayout(const void* data, size_t size, std::w
         }
     }
     if (FAILED(hr) || !open.empty()) {
-        error = L"the layout is not well-formed XML";
+        error = {L"the layout is not well-formed XML", LineOf(reader.Get())};
         return nullptr;
     }
-    if (!root) error = L"the layout has no element";
+    if (!root) error.what = L"the layout has no element";
     return root;
 }
