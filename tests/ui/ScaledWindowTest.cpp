@@ -27,6 +27,7 @@
 #include "ui/MainWnd.h"
 #include "ui/MessageBoxWnd.h"
 #include "ui/ProgressModel.h"
+#include "ui/WindowLayouts.h"
 
 namespace {
 
@@ -178,7 +179,8 @@ protected:
     // The box of the kind, once its first layout has filled in its text.
     HWND WaitForBoxLayout(bool error) {
         const HWND box = WaitForTopWindow(error ? kErrorBox : kSuccessBox, 10000);
-        EXPECT_NE(box, nullptr);
+        EXPECT_NE(box, nullptr) << "no " << (error ? "error" : "success") << " box was made from the skin's "
+                                << LayoutFaults(error ? kErrorBoxLayout : kSuccessBoxLayout);
         if (!box) return nullptr;
         WaitUntil(
             [&] {

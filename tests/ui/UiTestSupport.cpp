@@ -13,6 +13,8 @@
 #include "SkinConfig.h"
 #include "toolkit/Toolkit.h"
 #include "ui/MainWnd.h"
+#include "ui/SkinCheck.h"
+#include "ui/WindowLayouts.h"
 
 void* WindowObjectOf(HWND window) {
     // The toolkit keeps the object of each of its windows in the window's user data.
@@ -32,6 +34,18 @@ void InitSkinForTests() {
                                                          SKIN_PASSWORD_TEXT)) {
         std::fprintf(stderr, "cannot open the skin archive %s\n", TEST_SKIN_ZIP);
     }
+}
+
+std::string LayoutFaults(const wchar_t* layout) {
+    std::wstring text;
+    for (const TLayoutProblem& problem : CheckSkinLayout(layout))
+        text += std::wstring(layout) + L":" + (problem.line ? std::to_wstring(problem.line) + L":" : L"") + L" " +
+                problem.what + L"\n";
+    if (text.empty()) text = std::wstring(layout) + L": no fault that the skin check knows\n";
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), &out[0], n, nullptr, nullptr);
+    return out;
 }
 
 CUiThreadInvoker::CUiThreadInvoker() {
@@ -80,7 +94,7 @@ void RunMainWindow(CMainWnd& window, const std::function<void(HWND)>& script) {
     window.Create(nullptr, L"安装向导-Kavro加速器", WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
     window.CenterWindow();
     const HWND hWnd = window.GetHWND();
-    ASSERT_NE(hWnd, nullptr);
+    ASSERT_NE(hWnd, nullptr) << "the main window was not made from the skin's " << LayoutFaults(kMainLayout);
     CTestThread driver([&] {
         script(hWnd);
         WaitUntil(

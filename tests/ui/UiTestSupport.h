@@ -20,6 +20,10 @@ void* WindowObjectOf(HWND window);
 // Hands the build's skin archive to the toolkit (once per process) and initialises COM.
 void InitSkinForTests();
 
+// Why a window could not be made from its layout (kMainLayout, ...): the faults the build's
+// skin check finds in it, "layout:line: what", one a line (UTF-8).
+std::string LayoutFaults(const wchar_t* layout);
+
 // Creates the main window, centres it and runs its modal loop here while `script` drives it
 // from another thread; what the script leaves open (boxes, the window) is closed afterwards.
 void RunMainWindow(CMainWnd& window, const std::function<void(HWND)>& script);
