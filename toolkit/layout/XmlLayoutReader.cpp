@@ -4,13 +4,17 @@
 #include <objbase.h>
 #include <xmllite.h>
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstring>
+#include <stdio.h>
 
 namespace {
 
 // Taken here rather than from an import library, which MinGW does not ship for XmlLite.
 const IID kIidXmlReader = {0x7279fc81, 0x709d, 0x4095, {0xb6, 0x3d, 0x69, 0xfe, 0x4b, 0x0d, 0x90, 0x30}};
 const size_t kMaxDepth = 64;
+const wchar_t kNotWellFormedXml[] = L"the layout is not well-formed XML";
 
 typedef HRESULT(WINAPI* CreateXmlReaderFn)(REFIID, void**, IMalloc*);
 
@@ -31,6 +35,21 @@ bool MakeStream(const void* data, size_t size, CComPtr<IStream>& stream) {
     return true;
 }
 
+// A layout that is not well-formed, with the reason and its line. Formatted by the system
+// (names as "%.*hs", ASCII in any layout), which costs the program less than a string's
+// concatenations and std::to_wstring's printf family.
+bool RefuseLayout(TLayoutError& error, unsigned line, const wchar_t* format, ...) {
+    wchar_t text[320] = {};
+    const int prefix = _snwprintf(text, 64, L"%ls: ", kNotWellFormedXml);
+    va_list args;
+    va_start(args, format);
+    _vsnwprintf(text + prefix, 319 - prefix, format, args);
+    va_end(args);
+    error.what = text;
+    error.line = line;
+    return false;
+}
+
 // Whether every element the text opens is closed again: a coarse look at the tags only, with
 // comments, processing instructions, declarations and quoted values stepped over. Wine's reader
 // never returns from a document that ends while an element is still open, so such a layout
@@ -46,48 +65,33 @@ bool ElementsAreClosed(const char* text, size_t size, TLayoutError& error) {
             if (std::memcmp(text + at, what, n) == 0) return at + n;
         return size_t(0);
     };
-    // Lines are counted as the scan goes, so that the whole text is read once.
-    unsigned line = 1;
-    size_t counted = 0;
-    auto lineAt = [&](size_t at) {
-        for (; counted < at && counted < size; ++counted)
-            if (text[counted] == '\n') ++line;
-        return line;
+    // Counted only for a report.
+    auto lineOf = [&](size_t at) { return unsigned(1 + std::count(text, text + at, '\n')); };
+    // The length of the tag name that starts at `at`: up to a space, "/" or ">", at most 64
+    // characters as a report shows it.
+    auto nameLength = [&](size_t at) {
+        size_t to = at;
+        while (to < size && !std::strchr(" \t\r\n/>", text[to])) ++to;
+        return int(to - at < 64 ? to - at : 64);
     };
-    auto fail = [&](unsigned where, std::wstring what) {
-        error.what = std::move(what);
-        error.line = where;
-        return false;
-    };
-    // A tag's name: what follows "<" or "</" up to a space, "/" or ">".
-    auto nameAt = [&](size_t from, size_t end) {
-        size_t to = from;
-        while (to < end && !std::strchr(" \t\r\n/>", text[to])) ++to;
-        return std::string(text + from, to - from);
-    };
-    auto wide = [](const std::string& utf8) {
-        std::wstring out(utf8.size(), L'\0');
-        const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &out[0], int(out.size()));
-        out.resize(size_t(n > 0 ? n : 0));
-        return out;
-    };
-    // The start tags still open, innermost last: the line each began on, and its name.
-    std::vector<std::pair<unsigned, std::string>> open;
+    // Where each start tag still open begins ("<"), innermost last.
+    std::vector<size_t> open;
     size_t at = 0;
     while (at < size) {
         if (text[at] != '<') {
             ++at;
             continue;
         }
-        const unsigned startLine = lineAt(at);
         const char* skipTo = startsWith(at, "<!--")        ? "-->"
                              : startsWith(at, "<![CDATA[") ? "]]>"
                              : startsWith(at, "<?")        ? "?>"
                              : startsWith(at, "<!")        ? ">"
                                                            : nullptr;
         if (skipTo) {
+            const size_t begun = at;
             at = find(at, skipTo);
-            if (at == 0) return fail(startLine, L"the layout ends inside a comment or declaration begun here");
+            if (at == 0)
+                return RefuseLayout(error, lineOf(begun), L"the layout ends inside a comment or declaration begun here");
             continue;
         }
         const bool closing = startsWith(at, "</");
@@ -102,20 +106,24 @@ bool ElementsAreClosed(const char* text, size_t size, TLayoutError& error) {
                 break;
             }
         }
-        if (end >= size) return fail(startLine, L"the layout ends inside a tag begun here");
+        if (end >= size) return RefuseLayout(error, lineOf(at), L"the layout ends inside a tag begun here");
         if (closing) {
-            const std::string name = nameAt(at + 2, end);
-            if (open.empty()) return fail(startLine, L"</" + wide(name) + L"> closes no open element");
-            if (open.back().second != name)
-                return fail(startLine, L"</" + wide(name) + L"> closes <" + wide(open.back().second) +
-                                           L"> of line " + std::to_wstring(open.back().first));
+            const int n = nameLength(at + 2);
+            if (open.empty())
+                return RefuseLayout(error, lineOf(at), L"</%.*hs> closes no open element", n, text + at + 2);
+            const size_t inner = open.back() + 1;
+            if (nameLength(inner) != n || std::memcmp(text + inner, text + at + 2, size_t(n)) != 0)
+                return RefuseLayout(error, lineOf(at), L"</%.*hs> closes <%.*hs> of line %u", n, text + at + 2,
+                                    nameLength(inner), text + inner, lineOf(inner));
             open.pop_back();
         } else if (text[end - 1] != '/') {
-            open.emplace_back(startLine, nameAt(at + 1, end));
+            open.push_back(at);
         }
         at = end + 1;
     }
-    if (!open.empty()) return fail(open.back().first, L"<" + wide(open.back().second) + L"> is never closed");
+    if (!open.empty())
+        return RefuseLayout(error, lineOf(open.back()), L"<%.*hs> is never closed", nameLength(open.back() + 1),
+                            text + open.back() + 1);
     return true;
 }
 
@@ -127,11 +135,9 @@ unsigned LineOf(IXmlReader* reader) {
 }  // namespace
 
 std::unique_ptr<TXmlElement> ReadXmlLayout(const void* data, size_t size, TLayoutError& error) {
-    error = TLayoutError();
-    if (!ElementsAreClosed(static_cast<const char*>(data), size, error)) {
-        error.what = L"the layout is not well-formed XML: " + error.what;
-        return nullptr;
-    }
+    error.what.clear();
+    error.line = 0;
+    if (!ElementsAreClosed(static_cast<const char*>(data), size, error)) return nullptr;
     auto create = GetSystemProc<CreateXmlReaderFn>(L"xmllite.dll", "CreateXmlReader");
     if (!create) {
         error.what = L"the XML reader is not available";
@@ -172,7 +178,8 @@ std::unique_ptr<TXmlElement> ReadXmlLayout(const void* data, size_t size, TLayou
             TXmlElement* raw = element.get();
             if (open.empty()) {
                 if (root) {
-                    error = {L"more than one root element", raw->line};
+                    error.what = L"more than one root element";
+                    error.line = raw->line;
                     return nullptr;
                 }
                 root = std::move(element);
@@ -181,7 +188,8 @@ std::unique_ptr<TXmlElement> ReadXmlLayout(const void* data, size_t size, TLayou
             }
             if (!empty) {
                 if (open.size() >= kMaxDepth) {
-                    error = {L"elements nest too deep", raw->line};
+                    error.what = L"elements nest too deep";
+                    error.line = raw->line;
                     return nullptr;
                 }
                 open.push_back(raw);
@@ -191,7 +199,8 @@ std::unique_ptr<TXmlElement> ReadXmlLayout(const void* data, size_t size, TLayou
         }
     }
     if (FAILED(hr) || !open.empty()) {
-        error = {L"the layout is not well-formed XML", LineOf(reader.Get())};
+        error.what = kNotWellFormedXml;
+        error.line = LineOf(reader.Get());
         return nullptr;
     }
     if (!root) error.what = L"the layout has no element";
