@@ -41,7 +41,7 @@ std::string LayoutFaults(const wchar_t* layout) {
     for (const TLayoutProblem& problem : CheckSkinLayout(layout))
         text += std::wstring(layout) + L":" + (problem.line ? std::to_wstring(problem.line) + L":" : L"") + L" " +
                 problem.what + L"\n";
-    if (text.empty()) text = std::wstring(layout) + L": no fault that the skin check knows\n";
+    if (text.empty()) text = std::wstring(layout) + L", in which the skin check finds no fault\n";
     const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(size_t(n > 0 ? n : 0), '\0');
     if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), &out[0], n, nullptr, nullptr);
@@ -92,9 +92,11 @@ COwner::COwner() {
 
 void RunMainWindow(CMainWnd& window, const std::function<void(HWND)>& script) {
     window.Create(nullptr, L"安装向导-Kavro加速器", WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
+    const DWORD createError = ::GetLastError();
     window.CenterWindow();
     const HWND hWnd = window.GetHWND();
-    ASSERT_NE(hWnd, nullptr) << "the main window was not made from the skin's " << LayoutFaults(kMainLayout);
+    ASSERT_NE(hWnd, nullptr) << "the main window was not made (error " << createError << ") from the skin's "
+                             << LayoutFaults(kMainLayout);
     CTestThread driver([&] {
         script(hWnd);
         WaitUntil(
