@@ -140,6 +140,7 @@ void CControlUI::SetBkImage(const std::wstring& image) {
 void CControlUI::ForEachImage(FunctionRef<void(const wchar_t*, const std::wstring&)> fn) const {
     if (!m_sBkImage.empty()) fn(L"bkimage", m_sBkImage);
 }
+
 void CControlUI::SetBorderColor(DWORD argb) {
     m_dwBorderColor = argb;
     Invalidate();
