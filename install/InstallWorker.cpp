@@ -7,6 +7,7 @@
 
 #include "UninstallConfig.h"
 #include "install/InstallHost.h"
+#include "install/InstallLayout.h"
 #include "install/InstallOutcome.h"
 #include "install/LogRecordTags.h"
 #include "install/ProductNames.h"
@@ -136,7 +137,7 @@ void RunInstall(IInstallHost& host, COutcome& outcome) {
     std::wstring refusedSettings;
     if (!WriteChannelSettings(folder, refusedSettings)) LogRefusedLink(refusedSettings);
 
-    const std::wstring program = folder + L"\\" + kProductExeName;
+    const std::wstring program = ProgramPath(folder);
     std::wstring desktopLink;
     if (desktopOption) {
         desktopLink = LookupDesktopFolder();
@@ -148,7 +149,7 @@ void RunInstall(IInstallHost& host, COutcome& outcome) {
         }
     }
 
-    if (startMenuOption && !CreateStartMenuShortcuts(program, folder + L"\\" + kUninstallerExeName))
+    if (startMenuOption && !CreateStartMenuShortcuts(program, UninstallerPath(folder)))
         g_LogFile.WriteLogText(kWindowLogSource, kLogLineNoStartMenuLinks, L"创建开始菜单快捷方式失败");
 
     WriteUninstallEntry(folder, program, desktopLink);

@@ -1,5 +1,7 @@
 #include "install/Registration.h"
+#include "install/InstallLayout.h"
 #include "install/UninstallCommand.h"
+#include "install/UninstallEntry.h"
 
 #include <objbase.h>
 #include <objidl.h>
@@ -45,12 +47,69 @@ void WriteTextValue(const wchar_t* name, const std::wstring& text) {
                   reinterpret_cast<const BYTE*>(text.c_str()), bytes);
 }
 
-// The uninstaller inside the install folder, as both uninstall command lines name it.
-std::wstring UninstallerPath(const std::wstring& folder) { return folder + L"\\" + kUninstallerExeName; }
-
 void WriteNumberValue(const wchar_t* name, DWORD number) {
     WriteRegValue(HKEY_LOCAL_MACHINE, kUninstallKeyPath, name, REG_DWORD,
                   reinterpret_cast<const BYTE*>(&number), sizeof number);
+}
+
+// What the entry's values are made of.
+struct EntryInputs {
+    const std::wstring& folder;
+    std::wstring program;
+    std::wstring desktopLink;
+    ProductVersionInfo product;
+    ULONGLONG unpackedBytes;
+    std::wstring quietUninstallArgs;
+};
+
+// The text a source gives; false when its value is not written.
+bool TextFrom(EntrySource source, const EntryInputs& in, std::wstring& text) {
+    switch (source) {
+    case EntrySource::ProductName: text = kUninstallDisplayName; return true;
+    case EntrySource::UninstallCommand: text = UninstallCommandFor(UninstallerPath(in.folder)); return true;
+    case EntrySource::Program: text = in.program; return true;
+    case EntrySource::DesktopLink: text = in.desktopLink; break;
+    case EntrySource::ProductVersion: text = in.product.productVersion; break;
+    case EntrySource::Publisher: text = in.product.companyName; break;
+    case EntrySource::Folder: text = in.folder; return true;
+    case EntrySource::QuietUninstallCommand:
+        // A promise of a silent uninstall that the product's uninstaller may not keep is not made.
+        if (in.quietUninstallArgs.empty()) return false;
+        text = L"\"" + UninstallerPath(in.folder) + L"\" " + in.quietUninstallArgs;
+        return true;
+    default: return false;
+    }
+    return !text.empty();
+}
+
+// The number a source gives; false when its value is not written.
+bool NumberFrom(EntrySource source, const EntryInputs& in, DWORD& number) {
+    switch (source) {
+    case EntrySource::EstimatedSize: {
+        const ULONGLONG kib = (in.unpackedBytes + 1023) / 1024;
+        number = kib > MAXDWORD ? MAXDWORD : static_cast<DWORD>(kib);
+        return true;
+    }
+    case EntrySource::One: number = 1; return true;
+    // Deployment tools compare versions by these numbers rather than by the text.
+    case EntrySource::VersionMajor: number = in.product.versionMajor; break;
+    case EntrySource::VersionMinor: number = in.product.versionMinor; break;
+    default: return false;
+    }
+    return !in.product.productVersion.empty();
+}
+
+void WriteEntryPart(EntryPart part, const EntryInputs& in) {
+    for (const EntryValue& value : kUninstallEntryValues) {
+        if (value.part != part) continue;
+        std::wstring text;
+        DWORD number = 0;
+        if (value.type == REG_SZ) {
+            if (TextFrom(value.source, in, text)) WriteTextValue(value.name, text);
+        } else if (NumberFrom(value.source, in, number)) {
+            WriteNumberValue(value.name, number);
+        }
+    }
 }
 
 }  // namespace
@@ -112,7 +171,7 @@ bool WriteChannelSettings(const std::wstring& folder, std::wstring& refused) {
 }
 
 bool WriteChannelSettings(const std::wstring& folder, const DistributionNumbers& numbers, std::wstring& refused) {
-    const std::wstring file = folder + L"\\" + kSettingsFileName;
+    const std::wstring file = SettingsFilePath(folder);
     // The file is held open while the profile functions write it by name: it shares reading
     // and writing with them but not deletion, so the plain file judged here cannot be swapped
     // for a link in between.
@@ -150,28 +209,17 @@ bool CreateStartMenuShortcuts(const std::wstring& program, const std::wstring& u
 
 void WriteUninstallEntry(const std::wstring& folder, const std::wstring& program,
                          const std::wstring& desktopLink) {
-    WriteTextValue(L"DisplayName", kUninstallDisplayName);
-    WriteTextValue(L"UninstallString", UninstallCommandFor(UninstallerPath(folder)));
-    WriteTextValue(L"DisplayIcon", program);
-    if (!desktopLink.empty()) WriteTextValue(L"DisplayShortcut", desktopLink);
+    WriteEntryPart(EntryPart::Entry, {folder, program, desktopLink, {}, 0, {}});
+}
+
+std::wstring EarlierInstallFolder() {
+    std::wstring command;
+    if (!ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKeyPath, EntryValueName(EntrySource::UninstallCommand), REG_SZ, command))
+        return std::wstring();
+    return FolderOfUninstaller(command);
 }
 
 void WriteUninstallDetails(const std::wstring& folder, const ProductVersionInfo& product,
                            ULONGLONG unpackedBytes, const std::wstring& quietUninstallArgs) {
-    if (!product.productVersion.empty()) WriteTextValue(L"DisplayVersion", product.productVersion);
-    if (!product.companyName.empty()) WriteTextValue(L"Publisher", product.companyName);
-    WriteTextValue(L"InstallLocation", folder);
-    const ULONGLONG kib = (unpackedBytes + 1023) / 1024;
-    WriteNumberValue(L"EstimatedSize", kib > MAXDWORD ? MAXDWORD : static_cast<DWORD>(kib));
-    WriteNumberValue(L"NoModify", 1);
-    WriteNumberValue(L"NoRepair", 1);
-    // A promise of a silent uninstall that the product's uninstaller may not keep is not made.
-    if (!quietUninstallArgs.empty())
-        WriteTextValue(L"QuietUninstallString",
-                       L"\"" + UninstallerPath(folder) + L"\" " + quietUninstallArgs);
-    // Deployment tools compare versions by these numbers rather than by the text.
-    if (!product.productVersion.empty()) {
-        WriteNumberValue(L"VersionMajor", product.versionMajor);
-        WriteNumberValue(L"VersionMinor", product.versionMinor);
-    }
+    WriteEntryPart(EntryPart::Details, {folder, {}, {}, product, unpackedBytes, quietUninstallArgs});
 }

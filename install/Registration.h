@@ -46,19 +46,17 @@ bool WriteChannelSettings(const std::wstring& folder, const DistributionNumbers&
 // True when both shortcuts were made.
 bool CreateStartMenuShortcuts(const std::wstring& program, const std::wstring& uninstaller);
 
-// Writes the uninstall entry's values in order: "DisplayName" "kavro", "UninstallString"
-// folder + "\unins000.exe", "DisplayIcon" program, and "DisplayShortcut" desktopLink only
-// when that is not empty. Each text is stored with its terminating zero; results are not
-// looked at.
+// Writes the values of the uninstall entry proper (UninstallEntry.h, EntryPart::Entry) for an
+// install into folder with the program and desktop shortcut paths given (desktopLink "" for
+// none); results are not looked at.
 void WriteUninstallEntry(const std::wstring& folder, const std::wstring& program,
                          const std::wstring& desktopLink);
 
-// The rest of the program-list entry, written after the values above: "DisplayVersion" and
-// "Publisher" from product (each only when it is not empty), "InstallLocation" folder,
-// "EstimatedSize" unpackedBytes in KiB rounded up, "NoModify" and "NoRepair" 1,
-// "QuietUninstallString", the quoted uninstaller followed by a blank and quietUninstallArgs,
-// which deployment tools run to remove the product without questions (not written when the
-// arguments are empty), and the product version's first two numbers as "VersionMajor" and
-// "VersionMinor" (REG_DWORD, only when product holds a version).
+// The folder of the install that the uninstall entry records (its "UninstallString" cut at the
+// uninstaller's name), "" when there is no entry, no such value or no folder in it.
+std::wstring EarlierInstallFolder();
+
+// The program list's details of the entry (EntryPart::Details), written after the values
+// above: the version block's product, unpackedBytes and the build's quiet uninstall arguments.
 void WriteUninstallDetails(const std::wstring& folder, const ProductVersionInfo& product,
                            ULONGLONG unpackedBytes, const std::wstring& quietUninstallArgs);

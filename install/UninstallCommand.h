@@ -1,5 +1,5 @@
 // The uninstall entry's command line: how the uninstaller's path is written into
-// "UninstallString" and read back from it.
+// "UninstallString" and read back from it, and the install folder it names.
 #pragma once
 
 #include <string>
@@ -20,4 +20,14 @@ inline std::wstring UninstallerPathOf(const std::wstring& command) {
         if (close != std::wstring::npos) return command.substr(1, close - 1);
     }
     return command;
+}
+
+// The folder of the uninstaller a recorded command line names: cut at its last "\\" or "/"
+// (the separator goes too), so "D:\\Games\\kavro\\unins000.exe" gives "D:\\Games\\kavro". Empty
+// when the path holds no separator.
+inline std::wstring FolderOfUninstaller(const std::wstring& command) {
+    const std::wstring path = UninstallerPathOf(command);
+    const std::wstring::size_type cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos) return std::wstring();
+    return path.substr(0, cut);
 }

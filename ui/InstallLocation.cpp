@@ -1,7 +1,5 @@
 #include "ui/InstallLocation.h"
 
-#include "install/UninstallCommand.h"
-
 namespace {
 const wchar_t kSeparators[] = L"\\/";
 const wchar_t kProductWord[] = L"kavro";
@@ -9,24 +7,13 @@ const wchar_t kProductSubFolder[] = L"\\kavro";
 const wchar_t kFavoritesMarker[] = L"\\Favorites\\";
 }  // namespace
 
-std::wstring FolderOfUninstaller(const std::wstring& uninstallString) {
-    const std::wstring path = UninstallerPathOf(uninstallString);
-    const std::wstring::size_type cut = path.find_last_of(kSeparators);
-    if (cut == std::wstring::npos) return std::wstring();
-    return path.substr(0, cut);
-}
-
 std::wstring ProductFolderOnSystemDrive(const std::wstring& systemDirectory) {
     const std::wstring::size_type cut = systemDirectory.find_first_of(kSeparators);
     return systemDirectory.substr(0, cut) + kProductSubFolder;
 }
 
-std::wstring ChooseDefaultInstallFolder(bool haveUninstallString, const std::wstring& uninstallString,
-                                        const std::wstring& systemDirectory) {
-    std::wstring folder;
-    if (haveUninstallString) folder = FolderOfUninstaller(uninstallString);
-    if (folder.empty()) folder = ProductFolderOnSystemDrive(systemDirectory);
-    return folder;
+std::wstring ChooseDefaultInstallFolder(const std::wstring& earlierFolder, const std::wstring& systemDirectory) {
+    return earlierFolder.empty() ? ProductFolderOnSystemDrive(systemDirectory) : earlierFolder;
 }
 
 std::wstring AppendProductFolder(const std::wstring& chosenFolder) {

@@ -5,19 +5,13 @@
 
 #include <string>
 
-// Cuts a path at its last "\" or "/" (the separator goes too): the folder of an uninstaller
-// recorded as "D:\Games\kavro\unins000.exe" is "D:\Games\kavro". A command line in quotes is
-// taken from inside them. Empty when the path holds no separator.
-std::wstring FolderOfUninstaller(const std::wstring& uninstallString);
-
 // The product folder at the root of the system drive: the system directory cut at its first
 // separator, followed by "\kavro" ("C:\Windows\system32" gives "C:\kavro").
 std::wstring ProductFolderOnSystemDrive(const std::wstring& systemDirectory);
 
-// The folder the field starts with: the earlier install's folder when its uninstaller was
-// recorded (haveUninstallString) and leaves a folder part, otherwise the system-drive default.
-std::wstring ChooseDefaultInstallFolder(bool haveUninstallString, const std::wstring& uninstallString,
-                                        const std::wstring& systemDirectory);
+// The folder the field starts with: the earlier install's folder (EarlierInstallFolder) when
+// there is one, otherwise the system-drive default.
+std::wstring ChooseDefaultInstallFolder(const std::wstring& earlierFolder, const std::wstring& systemDirectory);
 
 // What the folder browser puts into the field for a chosen folder: unchanged when it already
 // contains "kavro" (case-sensitive) or is empty; "kavro" appended to a path that ends with "\"

@@ -5,9 +5,11 @@
 #include <shlobj.h>
 #include <windowsx.h>
 
+#include "install/InstallLayout.h"
 #include "install/InstallOutcome.h"
 #include "install/InstallWorker.h"
 #include "install/ProductNames.h"
+#include "install/Registration.h"
 #include "support/ModuleDirectory.h"
 #include "support/SystemHelpers.h"
 #include "toolkit/base/WindowGeometry.h"
@@ -208,12 +210,9 @@ bool CMainWnd::RefuseFavoritesLocation() {
 }
 
 void CMainWnd::FillDefaultInstallFolder() {
-    std::wstring uninstallString;
-    const bool found =
-        ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKeyPath, L"UninstallString", REG_SZ, uninstallString);
     wchar_t systemDirectory[256] = {};
     ::GetSystemDirectoryW(systemDirectory, 255);
-    m_strProposedFolder = ChooseDefaultInstallFolder(found, uninstallString, systemDirectory);
+    m_strProposedFolder = ChooseDefaultInstallFolder(EarlierInstallFolder(), systemDirectory);
     m_pPathEdit = m_pm.FindControlAs<CEditUI>(L"path_edit");
     SetInstallFolderText(m_strProposedFolder);
 }
@@ -379,7 +378,7 @@ void CMainWnd::OnCloseRequest() {
 
 void CMainWnd::StartInstalledProgram() {
     // The folder the install went to, whatever the field shows by now.
-    const std::wstring program = m_strInstallPath + L"\\" + kProductExeName;
+    const std::wstring program = ProgramPath(m_strInstallPath);
     ::ShellExecuteW(nullptr, L"open", program.c_str(), L"-install", L"", SW_SHOWNORMAL);
     CloseWindow();
 }

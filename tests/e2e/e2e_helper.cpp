@@ -9,6 +9,8 @@
 //                                      a line (REG_DWORD data in decimal), in the helper's own
 //                                      registry view or the one named
 //   reg-set NAME DATA                  write a REG_SZ value into the uninstall entry
+//   entry-table                        the installer's table of the uninstall entry's values, one
+//                                      "name<TAB>type<TAB>source" a line, in the order written
 //   folders                            "desktop=..." and "startmenu=..." of the current user
 //   lnk-target LINK                    the target path of a shell link
 //   ini-get FILE SECTION KEY           a profile-file value ("<missing>" when absent)
@@ -21,6 +23,7 @@
 //                                      whatever the answers; "cancel" WM_ENDSESSION FALSE
 // Results are printed in UTF-8; the exit code is 0 on success.
 #include "TestFiles.h"
+#include "install/UninstallEntry.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -136,6 +139,30 @@ int Clean(const std::vector<std::wstring>& folders) {
             ok = false;
         }
     return ok ? 0 : 1;
+}
+
+// The sources by the names the scenarios give their expectations; one missing here prints "?",
+// which no scenario knows.
+int EntryTable() {
+    for (const EntryValue& value : kUninstallEntryValues) {
+        const wchar_t* source = L"?";
+        switch (value.source) {
+        case EntrySource::ProductName: source = L"product-name"; break;
+        case EntrySource::UninstallCommand: source = L"uninstall-command"; break;
+        case EntrySource::Program: source = L"program"; break;
+        case EntrySource::DesktopLink: source = L"desktop-link"; break;
+        case EntrySource::ProductVersion: source = L"product-version"; break;
+        case EntrySource::Publisher: source = L"publisher"; break;
+        case EntrySource::Folder: source = L"folder"; break;
+        case EntrySource::EstimatedSize: source = L"estimated-size"; break;
+        case EntrySource::One: source = L"one"; break;
+        case EntrySource::QuietUninstallCommand: source = L"quiet-uninstall-command"; break;
+        case EntrySource::VersionMajor: source = L"version-major"; break;
+        case EntrySource::VersionMinor: source = L"version-minor"; break;
+        }
+        Print(std::wstring(value.name) + L"\t" + (value.type == REG_SZ ? L"REG_SZ" : L"REG_DWORD") + L"\t" + source);
+    }
+    return 0;
 }
 
 int RegList(REGSAM view) {
@@ -266,6 +293,7 @@ int wmain(int argc, wchar_t** argv) {
     if (cmd == L"reg-list" && a.size() == 2 && (a[1] == L"32" || a[1] == L"64"))
         return RegList(a[1] == L"32" ? KEY_WOW64_32KEY : KEY_WOW64_64KEY);
     if (cmd == L"reg-set" && a.size() >= 3) return RegSet(a[1], a[2]);
+    if (cmd == L"entry-table") return EntryTable();
     if (cmd == L"folders") {
         Print(L"desktop=" + ShellFolder(CSIDL_DESKTOPDIRECTORY));
         Print(L"startmenu=" + ShellFolder(CSIDL_STARTMENU));

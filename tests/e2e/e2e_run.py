@@ -76,48 +76,18 @@ def fresh_install(s):
         got = s.helper("lnk-target", link).strip()
         check(got.lower() == target.lower(), "%s points at %s, not %s" % (link, got, target))
 
-    values = s.uninstall_values()
     other = 64 if s.bits == 32 else 32
     check(s.uninstall_values(other) == {}, "an uninstall entry in the %d-bit registry view too" % other)
-    expected = {
-        "DisplayName": "kavro",
-        "UninstallString": DEFAULT_FOLDER + "\\unins000.exe",
-        "DisplayIcon": DEFAULT_FOLDER + "\\kavro.exe",
-        "DisplayShortcut": desktop_link,
-    }
-    # What the program list and deployment tools read besides the four values above.
-    version = [int(n) for n in s.build_setting("SETUP_VERSION").split(".")]
-    numbers = {
-        "EstimatedSize": (s.payload_unpacked_bytes() + 1023) // 1024,
-        "NoModify": 1,
-        "NoRepair": 1,
-        "VersionMajor": version[0],
-        "VersionMinor": version[1],
-    }
-    expected.update({
-        "DisplayVersion": s.build_setting("SETUP_VERSION"),
-        "Publisher": s.build_setting("SETUP_VERSION_COMPANY"),
-        "InstallLocation": DEFAULT_FOLDER,
-    })
-    # A build without quiet uninstall arguments promises no quiet uninstall.
-    quiet_args = s.build_setting("QUIET_UNINSTALL_ARGS")
-    if quiet_args:
-        expected["QuietUninstallString"] = '"' + DEFAULT_FOLDER + '\\unins000.exe" ' + quiet_args
-    check(set(values) == set(expected) | set(numbers), "uninstall entry values: %s" % sorted(values))
-    for name, data in expected.items():
-        check(values[name][2] == "REG_SZ", "%s is %s, not REG_SZ" % (name, values[name][2]))
-        check(values[name][0].lower() == data.lower(), "%s = %s, not %s" % (name, values[name][0], data))
-        check(values[name][1] == 2 * (len(values[name][0]) + 1), name + " stored without its terminating NUL")
-    for name, number in numbers.items():
-        check(values[name][2] == "REG_DWORD", "%s is %s, not REG_DWORD" % (name, values[name][2]))
-        check(int(values[name][0]) == number, "%s = %s, not %d" % (name, values[name][0], number))
-    # The same values as Wine's own reg.exe reads them, with their types.
-    for name, number in numbers.items():
+    expected = expect_entry(s, DEFAULT_FOLDER, desktop_link)
+    # The same values as Wine's own reg.exe reads them, with their types (texts that reach its
+    # console whole: Chinese turns to "?" there).
+    for name, (kind, data) in expected.items():
+        if kind == "REG_SZ" and not data.isascii():
+            continue
         got = s.reg_query(name)
-        check(got == ("REG_DWORD", "0x%x" % number), "reg query %s: %s, not REG_DWORD 0x%x" % (name, got, number))
-    quiet = s.reg_query("QuietUninstallString")
-    check(quiet == (("REG_SZ", expected["QuietUninstallString"]) if quiet_args else None),
-          "reg query QuietUninstallString: %s" % (quiet,))
+        want = (kind, "0x%x" % data) if kind == "REG_DWORD" else (kind, data)
+        check(got is not None and (got[0], got[1].lower()) == (want[0], want[1].lower()),
+              "reg query %s: %s, not %s" % (name, got, want))
 
     s.click(MAIN, "start_exe_btn")
     # The installer ends once it has started the product: a 32-bit start is slow here.
@@ -760,26 +730,21 @@ def quoted_uninstall_command(s):
 
 
 def expect_entry(s, folder, desktop_link):
-    """The uninstall entry of an install into folder: complete, DisplayShortcut only with a
-    desktop shortcut."""
+    """The uninstall entry of an install into folder: exactly the values the installer's table
+    gives for it (DisplayShortcut only with a desktop shortcut), each with its type and data,
+    texts stored with their terminating NUL. Returns what was expected."""
     values = s.uninstall_values()
-    expected = {
-        "DisplayName": "kavro",
-        "UninstallString": folder + "\\unins000.exe",
-        "DisplayIcon": folder + "\\kavro.exe",
-    }
-    if desktop_link:
-        expected["DisplayShortcut"] = desktop_link
-    # The program list's values follow the four above whatever the options were.
-    details = {"DisplayVersion", "Publisher", "InstallLocation", "EstimatedSize", "NoModify", "NoRepair",
-               "VersionMajor", "VersionMinor"}
-    if s.build_setting("QUIET_UNINSTALL_ARGS"):
-        details.add("QuietUninstallString")
-    check(set(values) == set(expected) | details,
-          "uninstall entry values: %s, not %s" % (sorted(values), sorted(set(expected) | details)))
-    for name, data in expected.items():
-        check(values[name][0].lower() == data.lower(), "%s = %s, not %s" % (name, values[name][0], data))
-    check(values["InstallLocation"][0].lower() == folder.lower(), "InstallLocation = %s" % values["InstallLocation"][0])
+    expected = s.expected_entry(folder, desktop_link)
+    check(set(values) == set(expected),
+          "uninstall entry values: %s, not %s" % (sorted(values), sorted(expected)))
+    for name, (kind, data) in expected.items():
+        check(values[name][2] == kind, "%s is %s, not %s" % (name, values[name][2], kind))
+        if kind == "REG_SZ":
+            check(values[name][0].lower() == data.lower(), "%s = %s, not %s" % (name, values[name][0], data))
+            check(values[name][1] == 2 * (len(values[name][0]) + 1), name + " stored without its terminating NUL")
+        else:
+            check(int(values[name][0]) == data, "%s = %s, not %d" % (name, values[name][0], data))
+    return expected
 
 
 def options_switched_off(s):

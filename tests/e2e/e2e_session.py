@@ -355,6 +355,43 @@ class Session:
                 values[name] = (data, int(size), kind)
         return values
 
+    def entry_table(self):
+        """The installer's table of the uninstall entry's values: (name, type, source) in the
+        order written."""
+        return [tuple(line.split("\t")) for line in self.helper("entry-table").splitlines() if line.strip()]
+
+    def expected_entry(self, folder, desktop_link):
+        """{name: (type, data)} of every value an install into folder writes, by the installer's
+        table of them; the data of each source is worked out here, from the build's settings.
+        A source this function does not know fails the scenario: a new kind of value comes with
+        its expectation."""
+        version = self.build_setting("SETUP_VERSION")
+        quiet_args = self.build_setting("QUIET_UNINSTALL_ARGS")
+        uninstaller = folder + "\\unins000.exe"
+        numbers = [int(n) for n in version.split(".")] if version else []
+        sources = {
+            "product-name": "kavro",
+            # Quoted when the path holds a space: a bare one would run "C:\\My.exe".
+            "uninstall-command": '"%s"' % uninstaller if " " in uninstaller else uninstaller,
+            "program": folder + "\\kavro.exe",
+            "desktop-link": desktop_link,
+            "product-version": version,
+            "publisher": self.build_setting("SETUP_VERSION_COMPANY"),
+            "folder": folder,
+            "estimated-size": (self.payload_unpacked_bytes() + 1023) // 1024,
+            "one": 1,
+            # A build without quiet uninstall arguments promises no quiet uninstall.
+            "quiet-uninstall-command": '"%s" %s' % (uninstaller, quiet_args) if quiet_args else None,
+            "version-major": numbers[0] if numbers else None,
+            "version-minor": numbers[1] if numbers else None,
+        }
+        expected = {}
+        for name, kind, source in self.entry_table():
+            check(source in sources, "the entry's value %s comes from %s, which the test does not know" % (name, source))
+            if sources[source] not in (None, ""):
+                expected[name] = (kind, sources[source])
+        return expected
+
     def reg_query(self, name, view=None):
         """(type, data) of one value of the uninstall entry as Wine's reg.exe prints it, None when
         it finds no such value. The key's Chinese name reaches reg.exe whole on its command line;

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <iterator>
 #include <string>
 
 #include "InstallTestSupport.h"
 #include "install/Registration.h"
+#include "install/UninstallEntry.h"
 #include "support/Handles.h"
 #include "support/SystemHelpers.h"
 
@@ -199,20 +201,42 @@ TEST_F(UninstallEntry, NoDesktopLinkNoDisplayShortcut) {
     ExpectText(L"DisplayIcon", L"E:\\p\\kavro.exe");
 }
 
-TEST_F(UninstallEntry, DetailsFollowWithTheirTypes) {
-    WriteUninstallEntry(L"E:\\产品", L"E:\\产品\\kavro.exe", L"");
-    WriteUninstallDetails(L"E:\\产品", {L"3.14.1.0", L"Kavro 公司", 3, 14}, 5000, L"/SILENT");
-    EXPECT_EQ(12u, CountUninstallValues());
-    ExpectText(L"UninstallString", L"E:\\产品\\unins000.exe");
-    ExpectText(L"DisplayVersion", L"3.14.1.0");
-    ExpectText(L"Publisher", L"Kavro 公司");
-    ExpectText(L"InstallLocation", L"E:\\产品");
-    ExpectNumber(L"EstimatedSize", 5);
-    ExpectNumber(L"NoModify", 1);
-    ExpectNumber(L"NoRepair", 1);
-    ExpectText(L"QuietUninstallString", L"\"E:\\产品\\unins000.exe\" /SILENT");
-    ExpectNumber(L"VersionMajor", 3);
-    ExpectNumber(L"VersionMinor", 14);
+// Every row of the entry's table, written with every input given, holds what its source says,
+// with its type; a source this test does not know fails it, so that a new kind of value comes
+// with its expectation.
+TEST_F(UninstallEntry, EveryValueOfTheTableHoldsItsSource) {
+    const std::wstring folder = L"E:\\产品 文件";
+    WriteUninstallEntry(folder, folder + L"\\kavro.exe", L"C:\\Desktop\\Kavro.lnk");
+    WriteUninstallDetails(folder, {L"3.14.1.0", L"Kavro 公司", 3, 14}, 5000, L"/SILENT");
+    EXPECT_EQ(std::size(kUninstallEntryValues), CountUninstallValues());
+    for (const EntryValue& value : kUninstallEntryValues) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(value.name)));
+        std::wstring text;
+        DWORD number = 0;
+        switch (value.source) {
+        case EntrySource::ProductName: text = L"kavro"; break;
+        case EntrySource::UninstallCommand: text = L"\"E:\\产品 文件\\unins000.exe\""; break;
+        case EntrySource::Program: text = L"E:\\产品 文件\\kavro.exe"; break;
+        case EntrySource::DesktopLink: text = L"C:\\Desktop\\Kavro.lnk"; break;
+        case EntrySource::ProductVersion: text = L"3.14.1.0"; break;
+        case EntrySource::Publisher: text = L"Kavro 公司"; break;
+        case EntrySource::Folder: text = folder; break;
+        case EntrySource::QuietUninstallCommand: text = L"\"E:\\产品 文件\\unins000.exe\" /SILENT"; break;
+        case EntrySource::EstimatedSize: number = 5; break;
+        case EntrySource::One: number = 1; break;
+        case EntrySource::VersionMajor: number = 3; break;
+        case EntrySource::VersionMinor: number = 14; break;
+        default: ADD_FAILURE() << "no expectation for this source"; continue;
+        }
+        if (value.type == REG_SZ) {
+            EXPECT_TRUE(number == 0) << "a number source in a text value";
+            ExpectText(value.name, text);
+        } else {
+            EXPECT_EQ(static_cast<DWORD>(REG_DWORD), value.type);
+            EXPECT_TRUE(text.empty()) << "a text source in a number value";
+            ExpectNumber(value.name, number);
+        }
+    }
 }
 
 TEST_F(UninstallEntry, NoVersionBlockNoVersionOrPublisher) {
@@ -295,6 +319,35 @@ TEST_F(UninstallEntry, EntryLiesInTheBranchOfTheProcessKind) {
     std::wstring folder;
     EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kEntryKeyPath, L"UninstallString", REG_SZ, folder));
     EXPECT_EQ(folder, L"E:\\p\\unins000.exe");
+    EXPECT_EQ(EarlierInstallFolder(), L"E:\\p");
+}
+
+// What the main window proposes from the entry: the recorded uninstaller's folder, from a
+// quoted or a bare command line; nothing without an entry or without a folder in it.
+TEST_F(UninstallEntry, TheEarlierInstallFolderIsTheRecordedUninstallersFolder) {
+    EXPECT_EQ(EarlierInstallFolder(), L"") << "no entry";
+    WriteUninstallEntry(L"D:\\My Apps\\kavro", L"D:\\My Apps\\kavro\\kavro.exe", L"");
+    EXPECT_EQ(EarlierInstallFolder(), L"D:\\My Apps\\kavro");
+    const struct {
+        const wchar_t* recorded;
+        const wchar_t* folder;
+    } cases[] = {
+        {L"D:/Games/kavro/unins000.exe", L"D:/Games/kavro"},
+        {L"\"E:\\产品 文件\\unins000.exe\"", L"E:\\产品 文件"},
+        {L"unins000.exe", L""},
+        {L"", L""},
+    };
+    for (const auto& c : cases) {
+        const std::wstring recorded = c.recorded;
+        CRegKey key;
+        ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEntryKeyPath, 0, KEY_SET_VALUE, key.Put()));
+        ::RegSetValueExW(key.Get(), L"UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(recorded.c_str()),
+                         static_cast<DWORD>((recorded.size() + 1) * sizeof(wchar_t)));
+        EXPECT_EQ(EarlierInstallFolder(), c.folder) << testing::PrintToString(recorded);
+    }
+    DeleteUninstallKey();
+    WriteUninstallDetails(L"E:\\p", {L"", L""}, 0, L"/SILENT");
+    EXPECT_EQ(EarlierInstallFolder(), L"") << "an entry without UninstallString";
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ TEST_F(DemoUninstall, RemovesWhatTheInstallPutInPlaceAndKeepsTheUsersFiles) {
     EXPECT_FALSE(FileExists(m_desktop + L"\\" + kProductLinkName));
     EXPECT_FALSE(FileExists(m_menu + L"\\" + kProductLinkName));
     EXPECT_FALSE(FileExists(m_menu + L"\\" + kUninstallLinkName));
-    for (const wchar_t* value : kInstallerEntryValues) {
-        EXPECT_FALSE(EntryValueExists(value)) << Narrow(value);
+    for (const EntryValue& value : kUninstallEntryValues) {
+        EXPECT_FALSE(EntryValueExists(value.name)) << Narrow(value.name);
     }
 
     // Kept: the user's files, the folders holding them, the other shortcuts and value.

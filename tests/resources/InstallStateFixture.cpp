@@ -77,12 +77,6 @@ bool EntryKeyExists() {
     return true;
 }
 
-const wchar_t* const kInstallerEntryValues[13] = {
-    L"DisplayName",    L"UninstallString", L"DisplayIcon",          L"DisplayShortcut",
-    L"DisplayVersion", L"Publisher",       L"InstallLocation",      L"EstimatedSize",
-    L"NoModify",       L"NoRepair",        L"QuietUninstallString", L"VersionMajor",
-    L"VersionMinor"};
-
 size_t EntryValueCount() {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
@@ -232,7 +226,9 @@ void DemoUninstall::Register() {
     ProductVersionInfo product;
     ASSERT_TRUE(ReadVersionBlock(GetModuleHandleW(nullptr), product));
     WriteUninstallDetails(m_folder, product, 1234567, L"/SILENT");
-    ASSERT_EQ(std::size(kInstallerEntryValues), EntryValueCount());
+    // Every row of the entry's table, as an install with a desktop shortcut, a version block and
+    // quiet arguments writes them all.
+    ASSERT_EQ(std::size(kUninstallEntryValues), EntryValueCount());
 }
 
 DWORD DemoUninstall::RunUninstaller() {

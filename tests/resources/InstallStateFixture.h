@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestFiles.h"
+#include "install/UninstallEntry.h"
 
 std::string Narrow(const std::wstring& w);
 void WriteTextFile(const std::wstring& path, const char* text);
@@ -19,8 +20,6 @@ void SetEntryValue(const wchar_t* name, const std::wstring& data);
 bool EntryKeyExists();
 bool EntryValueExists(const wchar_t* name);
 size_t EntryValueCount();  // 0 when the entry is missing
-// Every value that an install with a desktop shortcut writes into the uninstall entry.
-extern const wchar_t* const kInstallerEntryValues[13];
 bool PendingRemoval(const std::wstring& path);
 
 // The ownership of the install state: SetUp unpacks, TearDown removes everything again.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "install/UninstallCommand.h"
 #include "ui/InstallLocation.h"
 
 namespace {
@@ -16,11 +17,12 @@ struct DefaultFolderCase {
 
 class DefaultFolder : public testing::TestWithParam<DefaultFolderCase> {};
 
+// The recorded command line goes through the entry's own reading of it (EarlierInstallFolder
+// does the same with the value it reads), then the field's choice.
 TEST_P(DefaultFolder, ComesFromTheEarlierInstallOrTheSystemDrive) {
     const DefaultFolderCase& c = GetParam();
-    EXPECT_EQ(ChooseDefaultInstallFolder(c.haveUninstallString, c.uninstallString, c.systemDirectory),
-              std::wstring(c.expected))
-        << c.what;
+    const std::wstring earlier = c.haveUninstallString ? FolderOfUninstaller(c.uninstallString) : std::wstring();
+    EXPECT_EQ(ChooseDefaultInstallFolder(earlier, c.systemDirectory), std::wstring(c.expected)) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(

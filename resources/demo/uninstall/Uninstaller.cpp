@@ -1,7 +1,9 @@
 #include "Uninstaller.h"
 
 #include "UninstallList.h"
+#include "install/InstallLayout.h"
 #include "install/UninstallCommand.h"
+#include "install/UninstallEntry.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -12,13 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-// The values that the installer writes into its uninstall entry.
-const wchar_t* const kEntryValues[] = {L"DisplayName",     L"UninstallString",      L"DisplayIcon",
-                                       L"DisplayShortcut", L"DisplayVersion",       L"Publisher",
-                                       L"InstallLocation", L"EstimatedSize",        L"NoModify",
-                                       L"NoRepair",        L"QuietUninstallString", L"VersionMajor",
-                                       L"VersionMinor"};
 
 class CRegKey {
 public:
@@ -166,7 +161,7 @@ CUninstaller::CUninstaller(const std::wstring& selfPath) : m_strSelf(NormalisePa
 }
 
 bool CUninstaller::IsProductRunning() const {
-    const std::wstring product = NormalisePath(m_strFolder + L"\\" + kProductExeName);
+    const std::wstring product = NormalisePath(ProgramPath(m_strFolder));
     CSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (snapshot.Get() == INVALID_HANDLE_VALUE) return false;
     PROCESSENTRY32W pe = {};
@@ -188,8 +183,8 @@ bool CUninstaller::IsProductRunning() const {
 UninstallResult CUninstaller::Run() {
     UninstallResult result;
     std::vector<UninstallEntry> entries;
-    if (m_strFolder.empty() || !ReadUninstallList(m_strFolder + L"\\" + kUninstallListName, entries)) {
-        result.failures.push_back(m_strFolder + L"\\" + kUninstallListName);
+    if (m_strFolder.empty() || !ReadUninstallList(UninstallListPath(m_strFolder), entries)) {
+        result.failures.push_back(UninstallListPath(m_strFolder));
         return result;  // without the list nothing is known to be ours
     }
     result.listRead = true;
@@ -199,7 +194,7 @@ UninstallResult CUninstaller::Run() {
     RemoveShortcuts(recordedDesktopLink, result);
     RemoveUninstallEntry(result);
 
-    const std::wstring settings = m_strFolder + L"\\" + kSettingsFileName;
+    const std::wstring settings = SettingsFilePath(m_strFolder);
     if (FileExists(settings)) {
         if (DeleteOneFile(settings))
             ++result.removed;
@@ -271,11 +266,11 @@ bool CUninstaller::ReadOwnUninstallEntry(std::wstring& desktopLink) const {
     CRegKey key;
     if (!key.Open(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_QUERY_VALUE)) return false;
     std::wstring command;
-    if (!ReadStringValue(key.Get(), L"UninstallString", command)) return false;
+    if (!ReadStringValue(key.Get(), EntryValueName(EntrySource::UninstallCommand), command)) return false;
     // The entry belongs to this install only when it names this very uninstaller.
     // Written quoted when the path holds a space, bare by earlier installers.
     if (!SameText(NormalisePath(UninstallerPathOf(command)), m_strSelf)) return false;
-    if (!ReadStringValue(key.Get(), L"DisplayShortcut", desktopLink)) desktopLink.clear();
+    if (!ReadStringValue(key.Get(), EntryValueName(EntrySource::DesktopLink), desktopLink)) desktopLink.clear();
     return true;
 }
 
@@ -288,7 +283,10 @@ void CUninstaller::RemoveUninstallEntry(UninstallResult& result) {
             result.failures.push_back(std::wstring(L"HKLM\\") + kUninstallKeyPath);
             return;
         }
-        for (const wchar_t* name : kEntryValues) {
+        // Every value the installer may have written; one that this install did not write is
+        // not there to delete.
+        for (const EntryValue& value : kUninstallEntryValues) {
+            const wchar_t* name = value.name;
             LONG rc = RegDeleteValueW(key.Get(), name);
             if (rc == ERROR_SUCCESS)
                 ++result.removed;
