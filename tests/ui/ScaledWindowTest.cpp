@@ -257,7 +257,7 @@ protected:
         const HFONT buttonFont = m_ui.Get<HFONT>([&] { return window.GetPaintManager().GetFont(3); });
         EXPECT_EQ(FontHeight(buttonFont), -ScaleFontByDpi(16, dpi));
         const HWND field = WaitForPathField(m_ui, window);
-        ASSERT_NE(field, nullptr);
+        ASSERT_NE(field, nullptr) << "the path field path_edit made no native window within 10 s";
         EXPECT_EQ(FontHeight(reinterpret_cast<HFONT>(::SendMessageW(field, WM_GETFONT, 0, 0))), -ScaleFontByDpi(13, dpi));
         HFONT unscaled = ::CreateFontW(-16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"微软雅黑");
         const double ratio = static_cast<double>(TextHeight(buttonFont)) / TextHeight(unscaled);
