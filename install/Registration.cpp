@@ -214,7 +214,8 @@ void WriteUninstallEntry(const std::wstring& folder, const std::wstring& program
 
 std::wstring EarlierInstallFolder() {
     std::wstring command;
-    if (!ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKeyPath, EntryValueName(EntrySource::UninstallCommand), REG_SZ, command))
+    if (!ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKeyPath, EntryValueName(EntrySource::UninstallCommand), REG_SZ,
+                      command))
         return std::wstring();
     return FolderOfUninstaller(command);
 }

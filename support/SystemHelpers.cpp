@@ -40,12 +40,14 @@ void ConvertRegData(const std::vector<wchar_t>& buffer, DWORD bytes, DWORD type,
     }
 }
 
-// Opens root\subKey for querying in the given view and reads valueName into buffer.
+// Opens root\subKey for querying in the given view and reads valueName into buffer; the code of
+// the open when it fails (opened false), else the query's.
 LONG QueryRegValue(HKEY root, const std::wstring& subKey, const std::wstring& valueName, REGSAM view,
                    std::vector<wchar_t>& buffer, DWORD& bytes, bool& opened) {
     CRegKey key;
-    opened = RegOpenKeyExW(root, subKey.c_str(), 0, KEY_QUERY_VALUE | view, key.Put()) == ERROR_SUCCESS;
-    if (!opened) return ERROR_FILE_NOT_FOUND;
+    const LONG open = RegOpenKeyExW(root, subKey.c_str(), 0, KEY_QUERY_VALUE | view, key.Put());
+    opened = open == ERROR_SUCCESS;
+    if (!opened) return open;
     bytes = kRegQueryBytes;
     DWORD reported = 0;
     return RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, &reported,
@@ -84,32 +86,32 @@ BOOL PathExists(const wchar_t* path) {
 }
 
 bool ReadRegValue(HKEY root, const std::wstring& subKey, const std::wstring& valueName, const DWORD& type,
-                  std::wstring& value) {
+                  std::wstring& value, LONG* error) {
     value.clear();
     std::vector<wchar_t> buffer(kRegBufferChars, L'\0');
     DWORD bytes = 0;
     bool opened = false;
     LONG result = QueryRegValue(root, subKey, valueName, 0, buffer, bytes, opened);
-    if (!opened) return false;
-    if (result == ERROR_FILE_NOT_FOUND) {
+    if (opened && result == ERROR_FILE_NOT_FOUND) {
         // The key is there but not the value: it may have been written in the 64-bit view.
         result = QueryRegValue(root, subKey, valueName, KEY_WOW64_64KEY, buffer, bytes, opened);
-        if (!opened) return false;
     }
-    if (result != ERROR_SUCCESS) return false;
+    if (error) *error = result;
+    if (!opened || result != ERROR_SUCCESS) return false;
     ConvertRegData(buffer, bytes, type, value);
     return true;
 }
 
 bool WriteRegValue(HKEY root, const std::wstring& subKey, const std::wstring& valueName, const DWORD& type,
-                   const BYTE* data, DWORD size) {
+                   const BYTE* data, DWORD size, LONG* error) {
     CRegKey key;
-    if (RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ | KEY_WRITE, key.Put()) != ERROR_SUCCESS &&
-        RegCreateKeyExW(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        key.Put(), nullptr) != ERROR_SUCCESS) {
-        return false;
-    }
-    return RegSetValueExW(key.Get(), valueName.c_str(), 0, type, data, size) == ERROR_SUCCESS;
+    LONG result = RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ | KEY_WRITE, key.Put());
+    if (result != ERROR_SUCCESS)
+        result = RegCreateKeyExW(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                 nullptr, key.Put(), nullptr);
+    if (result == ERROR_SUCCESS) result = RegSetValueExW(key.Get(), valueName.c_str(), 0, type, data, size);
+    if (error) *error = result;
+    return result == ERROR_SUCCESS;
 }
 
 DWORD FindProcessByName(const std::wstring& name, bool caseSensitive) {

@@ -229,22 +229,61 @@ TEST_F(RegistryTest, FailedReadsGiveFalseAndEmptyText) {
         std::wstring subKey;
         const wchar_t* name;
         bool read;
+        LONG error;  // the system's code the reader gives
     };
     const Case cases[] = {
-        {key, L"missing_value",
-         false},  // the key is there: the 64-bit view is asked too, and lacks it as well
-        {key + L"\\missing_key", L"present", false},
-        {key, L"too_long", false},
-        {key, L"longest", true},
+        // The key is there: the 64-bit view is asked too, and lacks it as well.
+        {key, L"missing_value", false, ERROR_FILE_NOT_FOUND},
+        {key + L"\\missing_key", L"present", false, ERROR_FILE_NOT_FOUND},
+        {key, L"too_long", false, ERROR_MORE_DATA},
+        {key, L"longest", true, ERROR_SUCCESS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::string(c.name, c.name + wcslen(c.name)));
         std::wstring value = L"stale";
-        EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, c.subKey, c.name, REG_BINARY, value), c.read);
+        LONG error = -1;
+        EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, c.subKey, c.name, REG_BINARY, value, &error), c.read);
+        EXPECT_EQ(error, c.error);
         if (c.read)
             EXPECT_EQ(value, std::to_wstring(0x61616161));
         else
             EXPECT_TRUE(value.empty());
+        // Asked without a place for the code, the reader does the same.
+        std::wstring again = L"stale";
+        EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, c.subKey, c.name, REG_BINARY, again), c.read);
+        EXPECT_EQ(again, value);
+    }
+}
+
+// A failed write says which system call refused and why: a key that can be neither opened nor
+// created (a stale root handle; a lasting key under a volatile one), or a store of a value.
+TEST_F(RegistryTest, FailedWritesGiveTheSystemsCode) {
+    const std::wstring volatileKey = key + L"\\volatile";
+    CRegKey created;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, volatileKey.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, created.Put(), nullptr),
+              ERROR_SUCCESS);
+    const wchar_t text[] = L"x";
+    struct Case {
+        const char* what;
+        HKEY root;
+        std::wstring subKey;
+        LONG error;
+    };
+    const Case cases[] = {
+        {"a stale root handle", reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x1234)), L"Software\\x",
+         ERROR_INVALID_HANDLE},
+        {"a lasting key under a volatile one", HKEY_CURRENT_USER, volatileKey + L"\\child",
+         ERROR_CHILD_MUST_BE_VOLATILE},
+        {"a key that exists", HKEY_CURRENT_USER, volatileKey, ERROR_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LONG error = -1;
+        EXPECT_EQ(WriteRegValue(c.root, c.subKey, L"v", REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text,
+                                &error),
+                  c.error == ERROR_SUCCESS);
+        EXPECT_EQ(error, c.error);
     }
 }
 
