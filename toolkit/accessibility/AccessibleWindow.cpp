@@ -44,6 +44,26 @@ HRESULT CaughtResult(const char* method) noexcept {
                        static_cast<unsigned long>(hr));
     return hr;
 }
+
+// What a method answers in, cleared before its body runs so that no failure leaves it stale.
+void ClearAnswer(VARIANT* v) { v->vt = VT_EMPTY; }
+template <class T>
+void ClearAnswer(T* p) {
+    *p = T();
+}
+
+// The frame of every method of the object: E_INVALIDARG when a place for an answer is missing,
+// then the answers cleared, then body; whatever body throws ends here as the method's result.
+template <class Body, class... Answer>
+HRESULT Guarded(const char* method, Body&& body, Answer*... answers) noexcept {
+    if (((answers == nullptr) || ...)) return E_INVALIDARG;
+    (ClearAnswer(answers), ...);
+    try {
+        return body();
+    } catch (...) {
+        return CaughtResult(method);
+    }
+}
 }  // namespace
 
 DWORD AccessibleStateOf(const CControlUI* control, bool focused) {
@@ -80,8 +100,8 @@ CAccessibleWindow::~CAccessibleWindow() {
     if (m_pWindow != this) m_pWindow->Release();
 }
 
-// Each method checks its arguments and clears what it answers in before anything that can
-// throw; its handler turns whatever was thrown into the result (CaughtResult).
+// Each method runs in Guarded: its arguments are checked and its answers cleared before
+// anything that can throw, and what it throws becomes its result (CaughtResult).
 
 HRESULT CAccessibleWindow::QueryInterface(REFIID riid, void** ppv) noexcept {
     if (!ppv) return E_POINTER;
@@ -103,14 +123,10 @@ ULONG CAccessibleWindow::Release() noexcept {
 }
 
 HRESULT CAccessibleWindow::GetTypeInfoCount(UINT* pctinfo) noexcept {
-    if (!pctinfo) return E_INVALIDARG;
-    *pctinfo = 0;
-    return S_OK;
+    return Guarded("GetTypeInfoCount", []() -> HRESULT { return S_OK; }, pctinfo);
 }
 HRESULT CAccessibleWindow::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) noexcept {
-    if (!ppTInfo) return E_INVALIDARG;
-    *ppTInfo = nullptr;
-    return E_NOTIMPL;
+    return Guarded("GetTypeInfo", []() -> HRESULT { return E_NOTIMPL; }, ppTInfo);
 }
 HRESULT CAccessibleWindow::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept {
     return E_NOTIMPL;
@@ -153,288 +169,294 @@ HRESULT CAccessibleWindow::Resolve(const VARIANT& varChild, CControlUI*& control
     return S_OK;
 }
 
-HRESULT CAccessibleWindow::get_accParent(IDispatch** ppdispParent) noexcept try {
-    if (!ppdispParent) return E_INVALIDARG;
-    *ppdispParent = nullptr;
-    if (FAILED(Connected())) return kDisconnected;
-    if (m_pScope) {
-        m_pWindow->AddRef();
-        *ppdispParent = m_pWindow;
-        return S_OK;
-    }
-    using FromWindow = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
-    static const FromWindow fromWindow =
-        GetSystemProc<FromWindow>(L"oleacc.dll", "AccessibleObjectFromWindow");
-    if (!fromWindow) return S_FALSE;
-    // The system's object of the window frame holds the client area.
-    return fromWindow(Window(), static_cast<DWORD>(OBJID_WINDOW), __uuidof(IDispatch),
-                      reinterpret_cast<void**>(ppdispParent));
-} catch (...) {
-    return CaughtResult("get_accParent");
-}
-
-HRESULT CAccessibleWindow::get_accChildCount(long* pcountChildren) noexcept try {
-    if (!pcountChildren) return E_INVALIDARG;
-    *pcountChildren = 0;
-    if (FAILED(Connected())) return kDisconnected;
-    *pcountChildren = ChildCount();
-    return S_OK;
-} catch (...) {
-    return CaughtResult("get_accChildCount");
-}
-
-HRESULT CAccessibleWindow::get_accChild(VARIANT varChild, IDispatch** ppdispChild) noexcept try {
-    if (!ppdispChild) return E_INVALIDARG;
-    *ppdispChild = nullptr;
-    CControlUI* control = nullptr;
-    HRESULT hr = Resolve(varChild, control);
-    if (FAILED(hr)) return hr;
-    if (varChild.lVal == CHILDID_SELF) {
-        AddRef();
-        *ppdispChild = this;
-        return S_OK;
-    }
-    if (IsAccessiblePage(control)) {
-        *ppdispChild = new CAccessibleWindow(m_pWindow, control);
-        return S_OK;
-    }
-    return S_FALSE;  // a simple element: the reader asks this object about it by its id
-} catch (...) {
-    return CaughtResult("get_accChild");
-}
-
-HRESULT CAccessibleWindow::get_accName(VARIANT varChild, BSTR* pszName) noexcept try {
-    if (!pszName) return E_INVALIDARG;
-    *pszName = nullptr;
-    CControlUI* control = nullptr;
-    HRESULT hr = Resolve(varChild, control);
-    if (FAILED(hr)) return hr;
-    if (control && IsAccessiblePage(control)) {
-        // A page is named by its heading: the first text on it.
-        for (CControlUI* c : m_pManager->GetAccessibleControls(control)) {
-            if (c->GetAccessibleRole() == ROLE_SYSTEM_STATICTEXT) {
-                control = c;
-                break;
+HRESULT CAccessibleWindow::get_accParent(IDispatch** ppdispParent) noexcept {
+    return Guarded(
+        "get_accParent",
+        [&]() -> HRESULT {
+            if (FAILED(Connected())) return kDisconnected;
+            if (m_pScope) {
+                m_pWindow->AddRef();
+                *ppdispParent = m_pWindow;
+                return S_OK;
             }
-        }
-    }
-    if (control) return ReturnText(control->GetAccessibleName(), pszName);
-    const std::wstring& name = m_pManager->GetAccessibleWindowName();
-    if (!name.empty()) return ReturnText(name, pszName);
-    wchar_t title[512];
-    return ReturnText(std::wstring(title, static_cast<size_t>(::GetWindowTextW(Window(), title, 512))),
-                      pszName);
-} catch (...) {
-    return CaughtResult("get_accName");
+            using FromWindow = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
+            static const FromWindow fromWindow =
+                GetSystemProc<FromWindow>(L"oleacc.dll", "AccessibleObjectFromWindow");
+            if (!fromWindow) return S_FALSE;
+            // The system's object of the window frame holds the client area.
+            return fromWindow(Window(), static_cast<DWORD>(OBJID_WINDOW), __uuidof(IDispatch),
+                              reinterpret_cast<void**>(ppdispParent));
+        },
+        ppdispParent);
 }
 
-HRESULT CAccessibleWindow::get_accValue(VARIANT varChild, BSTR* pszValue) noexcept try {
-    if (!pszValue) return E_INVALIDARG;
-    *pszValue = nullptr;
-    CControlUI* control = nullptr;
-    HRESULT hr = Resolve(varChild, control);
-    if (FAILED(hr)) return hr;
-    return ReturnText(control ? control->GetAccessibleValue() : std::wstring(), pszValue);
-} catch (...) {
-    return CaughtResult("get_accValue");
+HRESULT CAccessibleWindow::get_accChildCount(long* pcountChildren) noexcept {
+    return Guarded(
+        "get_accChildCount",
+        [&]() -> HRESULT {
+            if (FAILED(Connected())) return kDisconnected;
+            *pcountChildren = ChildCount();
+            return S_OK;
+        },
+        pcountChildren);
 }
 
-HRESULT CAccessibleWindow::get_accDescription(VARIANT varChild, BSTR* pszDescription) noexcept try {
-    if (!pszDescription) return E_INVALIDARG;
-    *pszDescription = nullptr;
-    CControlUI* control = nullptr;
-    HRESULT hr = Resolve(varChild, control);
-    if (FAILED(hr)) return hr;
-    // A tooltip that says more than the name (浏览: 选择安装位置) is the description.
-    if (!control || control->GetToolTip() == control->GetAccessibleName()) return S_FALSE;
-    return ReturnText(control->GetToolTip(), pszDescription);
-} catch (...) {
-    return CaughtResult("get_accDescription");
+HRESULT CAccessibleWindow::get_accChild(VARIANT varChild, IDispatch** ppdispChild) noexcept {
+    return Guarded(
+        "get_accChild",
+        [&]() -> HRESULT {
+            CControlUI* control = nullptr;
+            HRESULT hr = Resolve(varChild, control);
+            if (FAILED(hr)) return hr;
+            if (varChild.lVal == CHILDID_SELF) {
+                AddRef();
+                *ppdispChild = this;
+                return S_OK;
+            }
+            if (IsAccessiblePage(control)) {
+                *ppdispChild = new CAccessibleWindow(m_pWindow, control);
+                return S_OK;
+            }
+            return S_FALSE;  // a simple element: the reader asks this object about it by its id
+        },
+        ppdispChild);
 }
 
-HRESULT CAccessibleWindow::get_accRole(VARIANT varChild, VARIANT* pvarRole) noexcept try {
-    if (!pvarRole) return E_INVALIDARG;
-    pvarRole->vt = VT_EMPTY;
-    CControlUI* control = nullptr;
-    HRESULT hr = Resolve(varChild, control);
-    if (FAILED(hr)) return hr;
-    DWORD role = control ? control->GetAccessibleRole() : m_pManager->GetAccessibleWindowRole();
-    if (!control && role == 0) role = ROLE_SYSTEM_CLIENT;
-    SetChildVariant(pvarRole, static_cast<LONG>(role));
-    return S_OK;
-} catch (...) {
-    return CaughtResult("get_accRole");
+HRESULT CAccessibleWindow::get_accName(VARIANT varChild, BSTR* pszName) noexcept {
+    return Guarded(
+        "get_accName",
+        [&]() -> HRESULT {
+            CControlUI* control = nullptr;
+            HRESULT hr = Resolve(varChild, control);
+            if (FAILED(hr)) return hr;
+            if (control && IsAccessiblePage(control)) {
+                // A page is named by its heading: the first text on it.
+                for (CControlUI* c : m_pManager->GetAccessibleControls(control)) {
+                    if (c->GetAccessibleRole() == ROLE_SYSTEM_STATICTEXT) {
+                        control = c;
+                        break;
+                    }
+                }
+            }
+            if (control) return ReturnText(control->GetAccessibleName(), pszName);
+            const std::wstring& name = m_pManager->GetAccessibleWindowName();
+            if (!name.empty()) return ReturnText(name, pszName);
+            wchar_t title[512];
+            return ReturnText(std::wstring(title, static_cast<size_t>(::GetWindowTextW(Window(), title, 512))),
+                              pszName);
+        },
+        pszName);
 }
 
-HRESULT CAccessibleWindow::get_accState(VARIANT varChild, VARIANT* pvarState) noexcept try {
-    if (!pvarState) return E_INVALIDARG;
-    pvarState->vt = VT_EMPTY;
-    CControlUI* control = nullptr;
-    HRESULT hr = Resolve(varChild, control);
-    if (FAILED(hr)) return hr;
-    DWORD state = 0;
-    if (control) {
-        state = AccessibleStateOf(control, m_pManager->GetFocus() == control);
-    } else {
-        state = STATE_SYSTEM_FOCUSABLE;
-        if (!::IsWindowVisible(Window())) state |= STATE_SYSTEM_INVISIBLE;
-        if (!::IsWindowEnabled(Window())) state |= STATE_SYSTEM_UNAVAILABLE;
-        if (HasFocus() && !m_pManager->GetFocus()) state |= STATE_SYSTEM_FOCUSED;
-    }
-    SetChildVariant(pvarState, static_cast<LONG>(state));
-    return S_OK;
-} catch (...) {
-    return CaughtResult("get_accState");
+HRESULT CAccessibleWindow::get_accValue(VARIANT varChild, BSTR* pszValue) noexcept {
+    return Guarded(
+        "get_accValue",
+        [&]() -> HRESULT {
+            CControlUI* control = nullptr;
+            HRESULT hr = Resolve(varChild, control);
+            if (FAILED(hr)) return hr;
+            return ReturnText(control ? control->GetAccessibleValue() : std::wstring(), pszValue);
+        },
+        pszValue);
+}
+
+HRESULT CAccessibleWindow::get_accDescription(VARIANT varChild, BSTR* pszDescription) noexcept {
+    return Guarded(
+        "get_accDescription",
+        [&]() -> HRESULT {
+            CControlUI* control = nullptr;
+            HRESULT hr = Resolve(varChild, control);
+            if (FAILED(hr)) return hr;
+            // A tooltip that says more than the name (浏览: 选择安装位置) is the description.
+            if (!control || control->GetToolTip() == control->GetAccessibleName()) return S_FALSE;
+            return ReturnText(control->GetToolTip(), pszDescription);
+        },
+        pszDescription);
+}
+
+HRESULT CAccessibleWindow::get_accRole(VARIANT varChild, VARIANT* pvarRole) noexcept {
+    return Guarded(
+        "get_accRole",
+        [&]() -> HRESULT {
+            CControlUI* control = nullptr;
+            HRESULT hr = Resolve(varChild, control);
+            if (FAILED(hr)) return hr;
+            DWORD role = control ? control->GetAccessibleRole() : m_pManager->GetAccessibleWindowRole();
+            if (!control && role == 0) role = ROLE_SYSTEM_CLIENT;
+            SetChildVariant(pvarRole, static_cast<LONG>(role));
+            return S_OK;
+        },
+        pvarRole);
+}
+
+HRESULT CAccessibleWindow::get_accState(VARIANT varChild, VARIANT* pvarState) noexcept {
+    return Guarded(
+        "get_accState",
+        [&]() -> HRESULT {
+            CControlUI* control = nullptr;
+            HRESULT hr = Resolve(varChild, control);
+            if (FAILED(hr)) return hr;
+            DWORD state = 0;
+            if (control) {
+                state = AccessibleStateOf(control, m_pManager->GetFocus() == control);
+            } else {
+                state = STATE_SYSTEM_FOCUSABLE;
+                if (!::IsWindowVisible(Window())) state |= STATE_SYSTEM_INVISIBLE;
+                if (!::IsWindowEnabled(Window())) state |= STATE_SYSTEM_UNAVAILABLE;
+                if (HasFocus() && !m_pManager->GetFocus()) state |= STATE_SYSTEM_FOCUSED;
+            }
+            SetChildVariant(pvarState, static_cast<LONG>(state));
+            return S_OK;
+        },
+        pvarState);
 }
 
 HRESULT CAccessibleWindow::get_accHelp(VARIANT, BSTR* pszHelp) noexcept {
-    if (!pszHelp) return E_INVALIDARG;
-    *pszHelp = nullptr;
-    return S_FALSE;
+    return Guarded("get_accHelp", []() -> HRESULT { return S_FALSE; }, pszHelp);
 }
 
 HRESULT CAccessibleWindow::get_accHelpTopic(BSTR* pszHelpFile, VARIANT, long* pidTopic) noexcept {
-    if (!pszHelpFile || !pidTopic) return E_INVALIDARG;
-    *pszHelpFile = nullptr;
-    *pidTopic = 0;
-    return S_FALSE;
+    return Guarded("get_accHelpTopic", []() -> HRESULT { return S_FALSE; }, pszHelpFile, pidTopic);
 }
 
 HRESULT CAccessibleWindow::get_accKeyboardShortcut(VARIANT, BSTR* pszKeyboardShortcut) noexcept {
-    if (!pszKeyboardShortcut) return E_INVALIDARG;
-    *pszKeyboardShortcut = nullptr;
-    return S_FALSE;
+    return Guarded("get_accKeyboardShortcut", []() -> HRESULT { return S_FALSE; }, pszKeyboardShortcut);
 }
 
-HRESULT CAccessibleWindow::get_accFocus(VARIANT* pvarChild) noexcept try {
-    if (!pvarChild) return E_INVALIDARG;
-    pvarChild->vt = VT_EMPTY;
-    if (FAILED(Connected())) return kDisconnected;
-    if (!HasFocus()) return S_FALSE;
-    const LONG id = m_pManager->GetAccessibleChildId(m_pManager->GetFocus(), m_pScope);
-    if (id == 0 && m_pScope) return S_FALSE;  // the focus is not on this page
-    SetChildVariant(pvarChild, id > 0 ? id : CHILDID_SELF);
-    return S_OK;
-} catch (...) {
-    return CaughtResult("get_accFocus");
+HRESULT CAccessibleWindow::get_accFocus(VARIANT* pvarChild) noexcept {
+    return Guarded(
+        "get_accFocus",
+        [&]() -> HRESULT {
+            if (FAILED(Connected())) return kDisconnected;
+            if (!HasFocus()) return S_FALSE;
+            const LONG id = m_pManager->GetAccessibleChildId(m_pManager->GetFocus(), m_pScope);
+            if (id == 0 && m_pScope) return S_FALSE;  // the focus is not on this page
+            SetChildVariant(pvarChild, id > 0 ? id : CHILDID_SELF);
+            return S_OK;
+        },
+        pvarChild);
 }
 
 HRESULT CAccessibleWindow::get_accSelection(VARIANT* pvarChildren) noexcept {
-    if (!pvarChildren) return E_INVALIDARG;
-    pvarChildren->vt = VT_EMPTY;
-    return FAILED(Connected()) ? kDisconnected : S_FALSE;
+    return Guarded(
+        "get_accSelection", [&]() -> HRESULT { return FAILED(Connected()) ? kDisconnected : S_FALSE; },
+        pvarChildren);
 }
 
-HRESULT CAccessibleWindow::get_accDefaultAction(VARIANT varChild, BSTR* pszDefaultAction) noexcept try {
-    if (!pszDefaultAction) return E_INVALIDARG;
-    *pszDefaultAction = nullptr;
-    CControlUI* control = nullptr;
-    HRESULT hr = Resolve(varChild, control);
-    if (FAILED(hr)) return hr;
-    std::wstring action;
-    if (control && control->IsFocusable()) {
-        const DWORD role = control->GetAccessibleRole();
-        if (role == ROLE_SYSTEM_PUSHBUTTON)
-            action = L"按下";
-        else if (role == ROLE_SYSTEM_CHECKBUTTON || role == ROLE_SYSTEM_RADIOBUTTON)
-            action = control->IsSelected() ? L"取消选中" : L"选中";
-    }
-    return ReturnText(action, pszDefaultAction);
-} catch (...) {
-    return CaughtResult("get_accDefaultAction");
+HRESULT CAccessibleWindow::get_accDefaultAction(VARIANT varChild, BSTR* pszDefaultAction) noexcept {
+    return Guarded(
+        "get_accDefaultAction",
+        [&]() -> HRESULT {
+            CControlUI* control = nullptr;
+            HRESULT hr = Resolve(varChild, control);
+            if (FAILED(hr)) return hr;
+            std::wstring action;
+            if (control && control->IsFocusable()) {
+                const DWORD role = control->GetAccessibleRole();
+                if (role == ROLE_SYSTEM_PUSHBUTTON)
+                    action = L"按下";
+                else if (role == ROLE_SYSTEM_CHECKBUTTON || role == ROLE_SYSTEM_RADIOBUTTON)
+                    action = control->IsSelected() ? L"取消选中" : L"选中";
+            }
+            return ReturnText(action, pszDefaultAction);
+        },
+        pszDefaultAction);
 }
 
-HRESULT CAccessibleWindow::accSelect(long flagsSelect, VARIANT varChild) noexcept try {
-    CControlUI* control = nullptr;
-    HRESULT hr = Resolve(varChild, control);
-    if (FAILED(hr)) return hr;
-    if (flagsSelect != SELFLAG_TAKEFOCUS || !control) return E_INVALIDARG;
-    if (!control->IsFocusable() || !control->IsEnabled() || !control->IsVisibleInTree()) return S_FALSE;
-    m_pManager->SetFocus(control);
-    return S_OK;
-} catch (...) {
-    return CaughtResult("accSelect");
+HRESULT CAccessibleWindow::accSelect(long flagsSelect, VARIANT varChild) noexcept {
+    return Guarded("accSelect", [&]() -> HRESULT {
+        CControlUI* control = nullptr;
+        HRESULT hr = Resolve(varChild, control);
+        if (FAILED(hr)) return hr;
+        if (flagsSelect != SELFLAG_TAKEFOCUS || !control) return E_INVALIDARG;
+        if (!control->IsFocusable() || !control->IsEnabled() || !control->IsVisibleInTree()) return S_FALSE;
+        m_pManager->SetFocus(control);
+        return S_OK;
+    });
 }
 
 HRESULT CAccessibleWindow::accLocation(long* pxLeft, long* pyTop, long* pcxWidth, long* pcyHeight,
-                                       VARIANT varChild) noexcept try {
-    if (!pxLeft || !pyTop || !pcxWidth || !pcyHeight) return E_INVALIDARG;
-    *pxLeft = *pyTop = *pcxWidth = *pcyHeight = 0;
-    CControlUI* control = nullptr;
-    HRESULT hr = Resolve(varChild, control);
-    if (FAILED(hr)) return hr;
-    RECT rc = {};
-    if (control)
-        rc = control->GetPos();
-    else
-        ::GetClientRect(Window(), &rc);
-    POINT tl = {rc.left, rc.top};
-    ::ClientToScreen(Window(), &tl);
-    *pxLeft = tl.x;
-    *pyTop = tl.y;
-    *pcxWidth = rc.right - rc.left;
-    *pcyHeight = rc.bottom - rc.top;
-    return S_OK;
-} catch (...) {
-    return CaughtResult("accLocation");
+                                       VARIANT varChild) noexcept {
+    return Guarded(
+        "accLocation",
+        [&]() -> HRESULT {
+            CControlUI* control = nullptr;
+            HRESULT hr = Resolve(varChild, control);
+            if (FAILED(hr)) return hr;
+            RECT rc = {};
+            if (control)
+                rc = control->GetPos();
+            else
+                ::GetClientRect(Window(), &rc);
+            POINT tl = {rc.left, rc.top};
+            ::ClientToScreen(Window(), &tl);
+            *pxLeft = tl.x;
+            *pyTop = tl.y;
+            *pcxWidth = rc.right - rc.left;
+            *pcyHeight = rc.bottom - rc.top;
+            return S_OK;
+        },
+        pxLeft, pyTop, pcxWidth, pcyHeight);
 }
 
-HRESULT CAccessibleWindow::accNavigate(long navDir, VARIANT varStart, VARIANT* pvarEndUpAt) noexcept try {
-    if (!pvarEndUpAt) return E_INVALIDARG;
-    pvarEndUpAt->vt = VT_EMPTY;
-    CControlUI* control = nullptr;
-    HRESULT hr = Resolve(varStart, control);
-    if (FAILED(hr)) return hr;
-    const LONG count = ChildCount();
-    LONG target = 0;
-    if (varStart.lVal == CHILDID_SELF) {
-        if (navDir == NAVDIR_FIRSTCHILD)
-            target = 1;
-        else if (navDir == NAVDIR_LASTCHILD)
-            target = count;
-    } else {
-        const LONG id = varStart.lVal;
-        if (navDir == NAVDIR_NEXT)
-            target = id + 1;
-        else if (navDir == NAVDIR_PREVIOUS)
-            target = id - 1;
-    }
-    if (target < 1 || target > count) return S_FALSE;
-    SetChildVariant(pvarEndUpAt, target);
-    return S_OK;
-} catch (...) {
-    return CaughtResult("accNavigate");
+HRESULT CAccessibleWindow::accNavigate(long navDir, VARIANT varStart, VARIANT* pvarEndUpAt) noexcept {
+    return Guarded(
+        "accNavigate",
+        [&]() -> HRESULT {
+            CControlUI* control = nullptr;
+            HRESULT hr = Resolve(varStart, control);
+            if (FAILED(hr)) return hr;
+            const LONG count = ChildCount();
+            LONG target = 0;
+            if (varStart.lVal == CHILDID_SELF) {
+                if (navDir == NAVDIR_FIRSTCHILD)
+                    target = 1;
+                else if (navDir == NAVDIR_LASTCHILD)
+                    target = count;
+            } else {
+                const LONG id = varStart.lVal;
+                if (navDir == NAVDIR_NEXT)
+                    target = id + 1;
+                else if (navDir == NAVDIR_PREVIOUS)
+                    target = id - 1;
+            }
+            if (target < 1 || target > count) return S_FALSE;
+            SetChildVariant(pvarEndUpAt, target);
+            return S_OK;
+        },
+        pvarEndUpAt);
 }
 
-HRESULT CAccessibleWindow::accHitTest(long xLeft, long yTop, VARIANT* pvarChild) noexcept try {
-    if (!pvarChild) return E_INVALIDARG;
-    pvarChild->vt = VT_EMPTY;
-    if (FAILED(Connected())) return kDisconnected;
-    POINT pt = {xLeft, yTop};
-    ::ScreenToClient(Window(), &pt);
-    RECT client = {};
-    ::GetClientRect(Window(), &client);
-    if (!::PtInRect(&client, pt)) return S_FALSE;
-    // The hit control itself, or the nearest of its ancestors that readers know.
-    LONG id = 0;
-    for (CControlUI* c = m_pManager->FindControl(pt); c && id == 0; c = c->GetParent())
-        id = m_pManager->GetAccessibleChildId(c, m_pScope);
-    SetChildVariant(pvarChild, id > 0 ? id : CHILDID_SELF);
-    return S_OK;
-} catch (...) {
-    return CaughtResult("accHitTest");
+HRESULT CAccessibleWindow::accHitTest(long xLeft, long yTop, VARIANT* pvarChild) noexcept {
+    return Guarded(
+        "accHitTest",
+        [&]() -> HRESULT {
+            if (FAILED(Connected())) return kDisconnected;
+            POINT pt = {xLeft, yTop};
+            ::ScreenToClient(Window(), &pt);
+            RECT client = {};
+            ::GetClientRect(Window(), &client);
+            if (!::PtInRect(&client, pt)) return S_FALSE;
+            // The hit control itself, or the nearest of its ancestors that readers know.
+            LONG id = 0;
+            for (CControlUI* c = m_pManager->FindControl(pt); c && id == 0; c = c->GetParent())
+                id = m_pManager->GetAccessibleChildId(c, m_pScope);
+            SetChildVariant(pvarChild, id > 0 ? id : CHILDID_SELF);
+            return S_OK;
+        },
+        pvarChild);
 }
 
-HRESULT CAccessibleWindow::accDoDefaultAction(VARIANT varChild) noexcept try {
-    CControlUI* control = nullptr;
-    HRESULT hr = Resolve(varChild, control);
-    if (FAILED(hr)) return hr;
-    if (!control || !control->IsFocusable() || control->GetAccessibleRole() == ROLE_SYSTEM_TEXT)
-        return DISP_E_MEMBERNOTFOUND;
-    // Pressed after the reader's call has returned: a press may open a modal box.
-    return m_pManager->PostAccessibleAction(m_pManager->GetAccessibleChildId(control)) ? S_OK : E_FAIL;
-} catch (...) {
-    return CaughtResult("accDoDefaultAction");
+HRESULT CAccessibleWindow::accDoDefaultAction(VARIANT varChild) noexcept {
+    return Guarded("accDoDefaultAction", [&]() -> HRESULT {
+        CControlUI* control = nullptr;
+        HRESULT hr = Resolve(varChild, control);
+        if (FAILED(hr)) return hr;
+        if (!control || !control->IsFocusable() || control->GetAccessibleRole() == ROLE_SYSTEM_TEXT)
+            return DISP_E_MEMBERNOTFOUND;
+        // Pressed after the reader's call has returned: a press may open a modal box.
+        return m_pManager->PostAccessibleAction(m_pManager->GetAccessibleChildId(control)) ? S_OK : E_FAIL;
+    });
 }
 
 HRESULT CAccessibleWindow::put_accName(VARIANT, BSTR) noexcept { return E_NOTIMPL; }
