@@ -100,8 +100,22 @@ CAccessibleWindow::~CAccessibleWindow() {
     if (m_pWindow != this) m_pWindow->Release();
 }
 
-// Each method runs in Guarded: its arguments are checked and its answers cleared before
-// anything that can throw, and what it throws becomes its result (CaughtResult).
+// Each method runs in Guarded, or AboutChild for one about a child: its arguments are checked
+// and its answers cleared before anything that can throw, and what it throws becomes its
+// result (CaughtResult).
+
+template <class Body, class... Answer>
+HRESULT CAccessibleWindow::AboutChild(const char* method, const VARIANT& child, Body&& body,
+                                      Answer*... answers) const noexcept {
+    return Guarded(
+        method,
+        [&]() -> HRESULT {
+            CControlUI* control = nullptr;
+            const HRESULT hr = Resolve(child, control);
+            return FAILED(hr) ? hr : body(control);
+        },
+        answers...);
+}
 
 HRESULT CAccessibleWindow::QueryInterface(REFIID riid, void** ppv) noexcept {
     if (!ppv) return E_POINTER;
@@ -202,12 +216,9 @@ HRESULT CAccessibleWindow::get_accChildCount(long* pcountChildren) noexcept {
 }
 
 HRESULT CAccessibleWindow::get_accChild(VARIANT varChild, IDispatch** ppdispChild) noexcept {
-    return Guarded(
-        "get_accChild",
-        [&]() -> HRESULT {
-            CControlUI* control = nullptr;
-            HRESULT hr = Resolve(varChild, control);
-            if (FAILED(hr)) return hr;
+    return AboutChild(
+        "get_accChild", varChild,
+        [&](CControlUI* control) -> HRESULT {
             if (varChild.lVal == CHILDID_SELF) {
                 AddRef();
                 *ppdispChild = this;
@@ -223,12 +234,9 @@ HRESULT CAccessibleWindow::get_accChild(VARIANT varChild, IDispatch** ppdispChil
 }
 
 HRESULT CAccessibleWindow::get_accName(VARIANT varChild, BSTR* pszName) noexcept {
-    return Guarded(
-        "get_accName",
-        [&]() -> HRESULT {
-            CControlUI* control = nullptr;
-            HRESULT hr = Resolve(varChild, control);
-            if (FAILED(hr)) return hr;
+    return AboutChild(
+        "get_accName", varChild,
+        [&](CControlUI* control) -> HRESULT {
             if (control && IsAccessiblePage(control)) {
                 // A page is named by its heading: the first text on it.
                 for (CControlUI* c : m_pManager->GetAccessibleControls(control)) {
@@ -249,24 +257,18 @@ HRESULT CAccessibleWindow::get_accName(VARIANT varChild, BSTR* pszName) noexcept
 }
 
 HRESULT CAccessibleWindow::get_accValue(VARIANT varChild, BSTR* pszValue) noexcept {
-    return Guarded(
-        "get_accValue",
-        [&]() -> HRESULT {
-            CControlUI* control = nullptr;
-            HRESULT hr = Resolve(varChild, control);
-            if (FAILED(hr)) return hr;
+    return AboutChild(
+        "get_accValue", varChild,
+        [&](CControlUI* control) -> HRESULT {
             return ReturnText(control ? control->GetAccessibleValue() : std::wstring(), pszValue);
         },
         pszValue);
 }
 
 HRESULT CAccessibleWindow::get_accDescription(VARIANT varChild, BSTR* pszDescription) noexcept {
-    return Guarded(
-        "get_accDescription",
-        [&]() -> HRESULT {
-            CControlUI* control = nullptr;
-            HRESULT hr = Resolve(varChild, control);
-            if (FAILED(hr)) return hr;
+    return AboutChild(
+        "get_accDescription", varChild,
+        [&](CControlUI* control) -> HRESULT {
             // A tooltip that says more than the name (浏览: 选择安装位置) is the description.
             if (!control || control->GetToolTip() == control->GetAccessibleName()) return S_FALSE;
             return ReturnText(control->GetToolTip(), pszDescription);
@@ -275,12 +277,9 @@ HRESULT CAccessibleWindow::get_accDescription(VARIANT varChild, BSTR* pszDescrip
 }
 
 HRESULT CAccessibleWindow::get_accRole(VARIANT varChild, VARIANT* pvarRole) noexcept {
-    return Guarded(
-        "get_accRole",
-        [&]() -> HRESULT {
-            CControlUI* control = nullptr;
-            HRESULT hr = Resolve(varChild, control);
-            if (FAILED(hr)) return hr;
+    return AboutChild(
+        "get_accRole", varChild,
+        [&](CControlUI* control) -> HRESULT {
             DWORD role = control ? control->GetAccessibleRole() : m_pManager->GetAccessibleWindowRole();
             if (!control && role == 0) role = ROLE_SYSTEM_CLIENT;
             SetChildVariant(pvarRole, static_cast<LONG>(role));
@@ -290,12 +289,9 @@ HRESULT CAccessibleWindow::get_accRole(VARIANT varChild, VARIANT* pvarRole) noex
 }
 
 HRESULT CAccessibleWindow::get_accState(VARIANT varChild, VARIANT* pvarState) noexcept {
-    return Guarded(
-        "get_accState",
-        [&]() -> HRESULT {
-            CControlUI* control = nullptr;
-            HRESULT hr = Resolve(varChild, control);
-            if (FAILED(hr)) return hr;
+    return AboutChild(
+        "get_accState", varChild,
+        [&](CControlUI* control) -> HRESULT {
             DWORD state = 0;
             if (control) {
                 state = AccessibleStateOf(control, m_pManager->GetFocus() == control);
@@ -344,12 +340,9 @@ HRESULT CAccessibleWindow::get_accSelection(VARIANT* pvarChildren) noexcept {
 }
 
 HRESULT CAccessibleWindow::get_accDefaultAction(VARIANT varChild, BSTR* pszDefaultAction) noexcept {
-    return Guarded(
-        "get_accDefaultAction",
-        [&]() -> HRESULT {
-            CControlUI* control = nullptr;
-            HRESULT hr = Resolve(varChild, control);
-            if (FAILED(hr)) return hr;
+    return AboutChild(
+        "get_accDefaultAction", varChild,
+        [&](CControlUI* control) -> HRESULT {
             std::wstring action;
             if (control && control->IsFocusable()) {
                 const DWORD role = control->GetAccessibleRole();
@@ -364,10 +357,7 @@ HRESULT CAccessibleWindow::get_accDefaultAction(VARIANT varChild, BSTR* pszDefau
 }
 
 HRESULT CAccessibleWindow::accSelect(long flagsSelect, VARIANT varChild) noexcept {
-    return Guarded("accSelect", [&]() -> HRESULT {
-        CControlUI* control = nullptr;
-        HRESULT hr = Resolve(varChild, control);
-        if (FAILED(hr)) return hr;
+    return AboutChild("accSelect", varChild, [&](CControlUI* control) -> HRESULT {
         if (flagsSelect != SELFLAG_TAKEFOCUS || !control) return E_INVALIDARG;
         if (!control->IsFocusable() || !control->IsEnabled() || !control->IsVisibleInTree()) return S_FALSE;
         m_pManager->SetFocus(control);
@@ -377,12 +367,9 @@ HRESULT CAccessibleWindow::accSelect(long flagsSelect, VARIANT varChild) noexcep
 
 HRESULT CAccessibleWindow::accLocation(long* pxLeft, long* pyTop, long* pcxWidth, long* pcyHeight,
                                        VARIANT varChild) noexcept {
-    return Guarded(
-        "accLocation",
-        [&]() -> HRESULT {
-            CControlUI* control = nullptr;
-            HRESULT hr = Resolve(varChild, control);
-            if (FAILED(hr)) return hr;
+    return AboutChild(
+        "accLocation", varChild,
+        [&](CControlUI* control) -> HRESULT {
             RECT rc = {};
             if (control)
                 rc = control->GetPos();
@@ -400,12 +387,9 @@ HRESULT CAccessibleWindow::accLocation(long* pxLeft, long* pyTop, long* pcxWidth
 }
 
 HRESULT CAccessibleWindow::accNavigate(long navDir, VARIANT varStart, VARIANT* pvarEndUpAt) noexcept {
-    return Guarded(
-        "accNavigate",
-        [&]() -> HRESULT {
-            CControlUI* control = nullptr;
-            HRESULT hr = Resolve(varStart, control);
-            if (FAILED(hr)) return hr;
+    return AboutChild(
+        "accNavigate", varStart,
+        [&](CControlUI* control) -> HRESULT {
             const LONG count = ChildCount();
             LONG target = 0;
             if (varStart.lVal == CHILDID_SELF) {
@@ -448,10 +432,7 @@ HRESULT CAccessibleWindow::accHitTest(long xLeft, long yTop, VARIANT* pvarChild)
 }
 
 HRESULT CAccessibleWindow::accDoDefaultAction(VARIANT varChild) noexcept {
-    return Guarded("accDoDefaultAction", [&]() -> HRESULT {
-        CControlUI* control = nullptr;
-        HRESULT hr = Resolve(varChild, control);
-        if (FAILED(hr)) return hr;
+    return AboutChild("accDoDefaultAction", varChild, [&](CControlUI* control) -> HRESULT {
         if (!control || !control->IsFocusable() || control->GetAccessibleRole() == ROLE_SYSTEM_TEXT)
             return DISP_E_MEMBERNOTFOUND;
         // Pressed after the reader's call has returned: a press may open a modal box.

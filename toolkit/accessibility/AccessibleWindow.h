@@ -67,6 +67,10 @@ private:
     // null for the window's), E_INVALIDARG for an unknown child, RPC_E_DISCONNECTED once the
     // window or the page is gone.
     HRESULT Resolve(const VARIANT& varChild, CControlUI*& control) const;
+    // A method about one child: the frame every method runs in (arguments checked, answers
+    // cleared, exceptions ended in its result), then body(control) once Resolve has found it.
+    template <class Body, class... Answer>
+    HRESULT AboutChild(const char* method, const VARIANT& child, Body&& body, Answer*... answers) const noexcept;
     HRESULT Connected() const;  // S_OK, or RPC_E_DISCONNECTED as above
     HWND Window() const;
     bool HasFocus() const;    // the keyboard focus is in the window
