@@ -127,7 +127,7 @@ void SetDosTime(ZipWriterItem& item, int32_t unixTime) {
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
-    // Reading must not change the access time that the next run would pack.
+    // Packing leaves the files' access times as they were, where the system lets it.
     int fd = open(path.c_str(), O_RDONLY | O_NOATIME);
     if (fd < 0 && errno == EPERM) fd = open(path.c_str(), O_RDONLY);
     if (fd < 0) Fail("cannot open " + path + ": " + std::strerror(errno));
