@@ -23,6 +23,7 @@
 // output. Files are deflated (libdeflate) on every core (ZIPPACK_THREADS sets how many); each
 // member's bytes are the same whatever the number.
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,8 +209,12 @@ ZipWriterBody MakeBody(libdeflate_compressor* c, const std::vector<uint8_t>& dat
     return b;
 }
 
+// One thread for each processor this process may run on (a CPU set or affinity mask counts,
+// as nproc counts it), unless ZIPPACK_THREADS says otherwise.
 unsigned ThreadCount(size_t members) {
     unsigned n = std::thread::hardware_concurrency();
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0) n = unsigned(CPU_COUNT(&cpus));
     if (const char* given = std::getenv("ZIPPACK_THREADS")) {
         char* end = nullptr;
         long v = std::strtol(given, &end, 10);
