@@ -63,6 +63,23 @@ done
 
 # One run for every archive: one error number per line, in the order of the list.
 "$wine_exec" "$check" --list "$(winpath "$work/list")" | tr -d '\r' > "$work/results" || true
+# Our payload's "UT" blocks hold the modification time alone: the installer gives each file
+# the archive's MS-DOS time (the modification time's UTC clock reading, taken as local time) as
+# its access time, which the Unix side shows. Read before anything else reads the files.
+python3 - "$work/payload.check" <<'EOF'
+import os, sys, time
+root = sys.argv[1]
+bad = []
+for folder, dirs, files in os.walk(root):
+    for n in files:
+        st = os.stat(os.path.join(folder, n))
+        m = int(st.st_mtime)
+        want = int(time.mktime(time.gmtime(m - m % 2)[:8] + (-1,)))
+        if int(st.st_atime) != want:
+            bad.append(f"{os.path.relpath(os.path.join(folder, n), root)}: access time {int(st.st_atime)}, expected {want}")
+print("\n".join(bad) or "payload: access times are the MS-DOS times")
+sys.exit(1 if bad else 0)
+EOF
 i=0
 for name in $names; do
   i=$((i + 1))
