@@ -1,7 +1,7 @@
 #!/bin/sh
 # The archives follow their folders: a tree configured with a PAYLOAD_DIR and a SKIN_DIR of
 # file names that Windows allows (list separators, CMake's own $ # [ ] and ${...}, spaces,
-# several scripts), both folders' own paths too, is built (target setup_archives) after each
+# several scripts), both folders' own paths too (all but ";"), is built (its two archives) after each
 # change of a table of changes. After every build each archive must be byte for byte what a
 # clean packing of the folder as it now stands gives, hold the folder's names as Info-ZIP's
 # unzip lists them, and have been repacked exactly when its bytes had to change; a build with
@@ -78,7 +78,8 @@ listing() {  # every name under a folder, folders ending in "/", sorted by byte
 mtime() { stat -c '%y %i' "$1" 2>/dev/null || echo none; }
 
 build() {
-  cmake --build "$tree" --target setup_archives >"$work/build.log" 2>&1 || {
+  # The archives themselves: the skin check that setup_archives also runs has tests of its own.
+  cmake --build "$tree" --target resources/payload.zip resources/skin.zip >"$work/build.log" 2>&1 || {
     tail -n 20 "$work/build.log"; return 1; }
 }
 
