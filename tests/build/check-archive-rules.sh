@@ -85,12 +85,12 @@ build() {
 
 # check STEP ARCHIVE-KIND EXPECT: EXPECT is "repacked" (new bytes), "same" (identical bytes,
 # whether or not it was packed again) or "untouched" (the file itself was not rewritten).
-prev_payload=""; prev_skin=""
+prev_payload=""; prev_skin=""; payload_options=""
 check() {
   step="$1"; kind="$2"; expect="$3"
   if [ "$kind" = payload ]; then
     out="$tree/resources/payload.zip"; dir="$payload"; prev="$prev_payload"
-    "$zippack" payload "$work/clean.zip" "$dir" || { failed "$step: zippack payload"; return; }
+    "$zippack" payload $payload_options "$work/clean.zip" "$dir" || { failed "$step: zippack payload"; return; }
   else
     out="$tree/resources/skin.zip"; dir="$skin"; prev="$prev_skin"
     "$zippack" skin --password-file "$tree/resources/secret/skin.password" "$work/clean.zip" "$dir" ||
@@ -175,6 +175,14 @@ run "a skin time changed" untouched same
 find "$payload" "$skin" -type f -exec cat {} + >/dev/null
 find "$payload" "$skin" -exec touch -a -d "@$((old + 999))" {} +
 run "every file read" same same
+
+# The build setting that asks for creation times: packed again, as a clean packing with them.
+payload_options=--creation-times
+if cmake -S "$src" -B "$tree" -DPAYLOAD_CREATION_TIMES=ON >>"$work/configure.log" 2>&1; then
+  run "creation times asked for" repacked untouched
+else
+  failed "configuring with PAYLOAD_CREATION_TIMES=ON"
+fi
 
 [ "$fail" -eq 0 ] && echo "the archives follow their folders: every step passed"
 exit "$fail"
