@@ -9,6 +9,7 @@
 #include "install/InstallHost.h"
 #include "install/InstallLayout.h"
 #include "install/InstallOutcome.h"
+#include "install/InstallTestHooks.h"
 #include "install/LogRecordTags.h"
 #include "install/ProductNames.h"
 #include "install/Registration.h"
@@ -17,9 +18,6 @@
 #include "support/ModuleResource.h"
 
 IInstallHost* g_pMainWnd = nullptr;
-void (*g_pfnAfterInstallDone)() = nullptr;
-void (*g_pfnAtInstallMoment)(InstallMoment moment) = nullptr;
-void* (*g_pfnAllocatePayloadPages)(SIZE_T bytes) = nullptr;
 
 namespace {
 
@@ -27,7 +25,7 @@ const WORD kPayloadResourceId = 109;
 const wchar_t kPayloadResourceType[] = L"ZIPINSTALL";
 
 void ReachMoment(InstallMoment moment) {
-    if (g_pfnAtInstallMoment) g_pfnAtInstallMoment(moment);
+    if (g_installTestHooks.atInstallMoment) g_installTestHooks.atInstallMoment(moment);
 }
 
 void LogRefusedLink(const std::wstring& path) {
@@ -47,8 +45,8 @@ public:
 
     bool Assign(const void* source, DWORD size) {
         Release();
-        m_pData = g_pfnAllocatePayloadPages
-                      ? g_pfnAllocatePayloadPages(size)
+        m_pData = g_installTestHooks.allocatePayloadPages
+                      ? g_installTestHooks.allocatePayloadPages(size)
                       : ::VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
         if (!m_pData) return false;
         ::CopyMemory(m_pData, source, size);
@@ -158,7 +156,7 @@ void RunInstall(IInstallHost& host, COutcome& outcome) {
     WriteUninstallDetails(folder, product, unpackedBytes, QUIET_UNINSTALL_ARGS_TEXT);
 
     outcome.Done();
-    if (g_pfnAfterInstallDone) g_pfnAfterInstallDone();
+    if (g_installTestHooks.afterInstallDone) g_installTestHooks.afterInstallDone();
 }
 
 }  // namespace

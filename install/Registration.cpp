@@ -1,5 +1,6 @@
 #include "install/Registration.h"
 #include "install/InstallLayout.h"
+#include "install/InstallTestHooks.h"
 #include "install/UninstallCommand.h"
 #include "install/UninstallEntry.h"
 
@@ -15,9 +16,6 @@
 #include "support/SystemHelpers.h"
 
 namespace {
-
-const SpecialFolderLookup kRealLookup = {&GetDesktopFolder, &GetStartMenuFolder};
-SpecialFolderLookup g_lookup = kRealLookup;
 
 // A path the shell wrote into a buffer of 1,024 characters; the last one stays a zero.
 const int kShellPathChars = 1024;
@@ -155,16 +153,14 @@ bool GetStartMenuFolder(std::wstring& folder) {
     return true;
 }
 
-SpecialFolderLookup SetSpecialFolderLookup(const SpecialFolderLookup& lookup) {
-    const SpecialFolderLookup previous = g_lookup;
-    g_lookup.desktopFolder = lookup.desktopFolder ? lookup.desktopFolder : kRealLookup.desktopFolder;
-    g_lookup.startMenuFolder = lookup.startMenuFolder ? lookup.startMenuFolder : kRealLookup.startMenuFolder;
-    return previous;
+std::wstring LookupDesktopFolder() {
+    return g_installTestHooks.desktopFolder ? g_installTestHooks.desktopFolder() : GetDesktopFolder();
 }
 
-std::wstring LookupDesktopFolder() { return g_lookup.desktopFolder(); }
-
-bool LookupStartMenuFolder(std::wstring& folder) { return g_lookup.startMenuFolder(folder); }
+bool LookupStartMenuFolder(std::wstring& folder) {
+    return g_installTestHooks.startMenuFolder ? g_installTestHooks.startMenuFolder(folder)
+                                              : GetStartMenuFolder(folder);
+}
 
 bool WriteChannelSettings(const std::wstring& folder, std::wstring& refused) {
     return WriteChannelSettings(folder, ParseDistributionTag(GetInstallerFilePath()), refused);

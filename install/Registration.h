@@ -23,14 +23,8 @@ std::wstring GetDesktopFolder();
 // shell does not give it.
 bool GetStartMenuFolder(std::wstring& folder);
 
-// The special-folder lookups the install run uses. Tests replace them to simulate a shell
-// that gives no folder; a null member means the real lookup above.
-struct SpecialFolderLookup {
-    std::wstring (*desktopFolder)();
-    bool (*startMenuFolder)(std::wstring& folder);
-};
-// Installs lookup and returns the one it replaces. Not for use while a run is in progress.
-SpecialFolderLookup SetSpecialFolderLookup(const SpecialFolderLookup& lookup);
+// The desktop and Start Menu folders as the install run asks for them: the lookups above, or
+// what a test put in their place (InstallTestHooks).
 std::wstring LookupDesktopFolder();
 bool LookupStartMenuFolder(std::wstring& folder);
 

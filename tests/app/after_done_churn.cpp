@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "install/InstallWorker.h"
+#include "install/InstallTestHooks.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void ChurnTheHeap() {
 }
 
 struct InstallHook {
-    InstallHook() { g_pfnAfterInstallDone = &ChurnTheHeap; }
+    InstallHook() { g_installTestHooks.afterInstallDone = &ChurnTheHeap; }
 } g_hook;
 
 }  // namespace

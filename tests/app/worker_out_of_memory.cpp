@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <new>
 
-#include "install/InstallWorker.h"
+#include "install/InstallTestHooks.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ void RunOutOfMemory(InstallMoment moment) {
 }
 
 struct InstallHook {
-    InstallHook() { g_pfnAtInstallMoment = &RunOutOfMemory; }
+    InstallHook() { g_installTestHooks.atInstallMoment = &RunOutOfMemory; }
 } g_hook;
 
 }  // namespace

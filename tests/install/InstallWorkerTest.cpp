@@ -12,10 +12,12 @@
 #include "InstallTestSupport.h"
 #include "TestLinks.h"
 #include "install/InstallOutcome.h"
+#include "install/InstallTestHooks.h"
 #include "install/InstallWorker.h"
 #include "install/Registration.h"
 #include "install/UnzipPackage.h"
 #include "support/Handles.h"
+#include "support/ScopedHooks.h"
 #include "support/LogFile.h"
 
 namespace {
@@ -90,13 +92,10 @@ protected:
         RemoveInstalledShortcuts();
         m_log = m_work.Path() + L"\\log.txt";
         g_LogFile.SetLogFile(m_log, 1024);
-        m_savedLookup = SetSpecialFolderLookup({nullptr, nullptr});
+        // The real system calls, whatever an earlier test left; its own hooks go with the fixture.
+        *m_hooks = {};
     }
     void TearDown() override {
-        g_pfnAtInstallMoment = nullptr;
-        g_pfnAllocatePayloadPages = nullptr;
-        g_pfnAfterInstallDone = nullptr;
-        SetSpecialFolderLookup(m_savedLookup);
         DeleteUninstallKey();
         RemoveInstalledShortcuts();
     }
@@ -132,7 +131,7 @@ protected:
 
     CTempFolder m_work{L"run"};
     std::wstring m_log;
-    SpecialFolderLookup m_savedLookup = {nullptr, nullptr};
+    CScopedHooks<InstallTestHooks> m_hooks{g_installTestHooks};
 };
 
 TEST_F(InstallRun, CompleteInstallWithBothShortcuts) {
@@ -383,7 +382,7 @@ TEST_F(InstallRun, OptionsDecideTheShortcuts) {
 }
 
 TEST_F(InstallRun, NoDesktopFolderIsLoggedAndTheInstallCompletes) {
-    SetSpecialFolderLookup({&NoDesktop, nullptr});
+    m_hooks->desktopFolder = &NoDesktop;
     CResourceModule payload(kPayloadCarrier);
     CTestHost host;
     const std::wstring folder = m_work.Path() + L"\\nodesktop";
@@ -511,7 +510,7 @@ TEST_F(InstallRun, ARunThatThrowsPostsOneFailure) {
     };
     CResourceModule payload(kPayloadCarrier);
     ASSERT_TRUE(payload.Get());
-    g_pfnAtInstallMoment = &ThrowAtMoment;
+    m_hooks->atInstallMoment = &ThrowAtMoment;
     for (const ThrowCase& c : cases) {
         SCOPED_TRACE(c.what);
         g_throwAt = c.moment;
@@ -541,7 +540,7 @@ void ThrowAfterDone() { ThrowNow(); }
 TEST_F(InstallRun, AThrowAfterTheOutcomeAddsNoSecondMessage) {
     CResourceModule payload(kPayloadCarrier);
     g_throwOutOfMemory = true;
-    g_pfnAfterInstallDone = &ThrowAfterDone;
+    m_hooks->afterInstallDone = &ThrowAfterDone;
     CTestHost host;
     host.m_path = m_work.Path() + L"\\after";
     host.m_hInstance = payload.Get();
@@ -590,7 +589,7 @@ TEST_F(InstallRun, ThePayloadCopysAllocationFails) {
         DeleteUninstallKey();
         g_allocations = 0;
         g_askedBytes = 0;
-        g_pfnAllocatePayloadPages = c.allocate;
+        m_hooks->allocatePayloadPages = c.allocate;
         CTestHost host;
         const std::wstring folder =
             m_work.Path() + L"\\copy-" + std::wstring(c.what, c.what + strlen(c.what));

@@ -11,9 +11,11 @@
 #include <string>
 
 #include "InstallTestSupport.h"
+#include "install/InstallTestHooks.h"
 #include "install/Registration.h"
 #include "install/UninstallEntry.h"
 #include "support/Handles.h"
+#include "support/ScopedHooks.h"
 #include "support/SystemHelpers.h"
 
 namespace {
@@ -115,10 +117,11 @@ bool NoStartMenu(std::wstring&) { return false; }
 TEST(Shortcut, StartMenuFolderIsCreatedWithBothLinks) {
     CTempFolder folder(L"startmenu");
     g_fakeStartMenu = folder.Path() + L"\\Start Menu";  // missing: the tree is created
-    const SpecialFolderLookup previous = SetSpecialFolderLookup({nullptr, &FakeStartMenu});
-
-    EXPECT_TRUE(CreateStartMenuShortcuts(L"D:\\Kavro\\kavro.exe", L"D:\\Kavro\\unins000.exe"));
-    SetSpecialFolderLookup(previous);
+    {
+        CScopedHooks<InstallTestHooks> hooks(g_installTestHooks);
+        hooks->startMenuFolder = &FakeStartMenu;
+        EXPECT_TRUE(CreateStartMenuShortcuts(L"D:\\Kavro\\kavro.exe", L"D:\\Kavro\\unins000.exe"));
+    }
 
     EXPECT_EQ(L"D:\\Kavro\\kavro.exe", ResolveShortcut(g_fakeStartMenu + L"\\kavro\\Kavro.lnk"));
     EXPECT_EQ(L"D:\\Kavro\\unins000.exe", ResolveShortcut(g_fakeStartMenu + L"\\kavro\\卸载Kavro.lnk"));
@@ -130,15 +133,14 @@ TEST(Shortcut, NoStartMenuFolderMeansNoLinks) {
     // The Start Menu folder cannot be created under a file of that name.
     ASSERT_TRUE(WriteFileBytes(folder.Path() + L"\\file", "x"));
     const std::wstring blocked = folder.Path() + L"\\file\\Start Menu";
-    SpecialFolderLookup previous = SetSpecialFolderLookup({nullptr, &NoStartMenu});
+    CScopedHooks<InstallTestHooks> hooks(g_installTestHooks);
+    hooks->startMenuFolder = &NoStartMenu;
     EXPECT_FALSE(CreateStartMenuShortcuts(L"D:\\kavro.exe", L"D:\\unins000.exe"));
-    SetSpecialFolderLookup(previous);
     EXPECT_FALSE(DirectoryExists(StartMenuKavroFolder()));
 
     g_fakeStartMenu = blocked;
-    previous = SetSpecialFolderLookup({nullptr, &FakeStartMenu});
+    hooks->startMenuFolder = &FakeStartMenu;
     EXPECT_FALSE(CreateStartMenuShortcuts(L"D:\\kavro.exe", L"D:\\unins000.exe"));
-    SetSpecialFolderLookup(previous);
     EXPECT_FALSE(FileExists(blocked + L"\\kavro\\Kavro.lnk"));
     EXPECT_FALSE(DirectoryExists(blocked));
 }

@@ -15,8 +15,10 @@
 #include "UiTestSupport.h"
 #include "support/ModuleDirectory.h"
 #include "install/InstallOutcome.h"
+#include "install/InstallTestHooks.h"
 #include "install/InstallWorker.h"
 #include "support/LogFile.h"
+#include "support/ScopedHooks.h"
 #include "support/ThreadManager.h"
 #include "toolkit/Toolkit.h"
 #include "ui/MainWnd.h"
@@ -603,7 +605,8 @@ void RunOutOfMemory(InstallMoment moment) {
 TEST_F(MainWindowTest, AWorkerThatRunsOutOfMemoryLeadsBackToTheSetupPageWithTheFailureBox) {
     CUiThreadInvoker ui;
     CMainWnd window(::GetModuleHandleW(nullptr));
-    g_pfnAtInstallMoment = &RunOutOfMemory;
+    CScopedHooks<InstallTestHooks> hooks(g_installTestHooks);
+    hooks->atInstallMoment = &RunOutOfMemory;
     RunWindow(window, [&](HWND hWnd) {
         ASSERT_TRUE(WaitForInit(ui, window));
         CTempFolder folderTemp(L"nomemory");
@@ -623,7 +626,7 @@ TEST_F(MainWindowTest, AWorkerThatRunsOutOfMemoryLeadsBackToTheSetupPageWithTheF
         ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }, 5000));
         // The next start runs a worker again: without the fault it reaches this program's lack of
         // a payload.
-        g_pfnAtInstallMoment = nullptr;
+        hooks->atInstallMoment = nullptr;
         ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
         const HWND again = WaitForBox(ui, kErrorBox);
         ASSERT_NE(again, nullptr);
@@ -631,7 +634,6 @@ TEST_F(MainWindowTest, AWorkerThatRunsOutOfMemoryLeadsBackToTheSetupPageWithTheF
         ClickControl(again, L"ok");
         WaitUntil([&] { return !::IsWindow(again); }, 5000);
     });
-    g_pfnAtInstallMoment = nullptr;
 }
 
 TEST_F(MainWindowTest, DoneShowsTheFinishedPageAndTheCloseButtonAsksNothing) {

@@ -18,9 +18,11 @@
 #include "app/DpiAwareness.h"
 #include "support/LogFile.h"
 #include "support/ModuleDirectory.h"
+#include "support/ScopedHooks.h"
 #include "toolkit/window/ControlLocator.h"
 #include "toolkit/base/DpiScale.h"
 #include "toolkit/base/HighContrast.h"
+#include "toolkit/base/ToolkitTestHooks.h"
 #include "toolkit/images/ImageLoader.h"
 #include "toolkit/Toolkit.h"
 #include "toolkit/base/WindowGeometry.h"
@@ -56,7 +58,7 @@ void FollowPrefixHighContrast() {
     hc.cbSize = sizeof hc;
     const BOOL ok = ::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0);
     std::printf("system: SPI_GETHIGHCONTRAST %s, flags 0x%lX\n", ok ? "answers" : "fails", hc.dwFlags);
-    SetHighContrastOverride(HighContrastScheme().empty() ? -1 : 1);
+    g_toolkitTestHooks.highContrast = HighContrastScheme().empty() ? -1 : 1;
     RefreshHighContrast();
 }
 
@@ -459,8 +461,9 @@ TEST_F(ScaledWindowTest, HighContrastSwitchedWhileTheWindowsAreOpen) {
     const std::string scheme = HighContrastScheme();
     if (scheme.empty()) GTEST_SKIP() << "runs with a high-contrast scheme (WINE_TEST_HC)";
     const std::string shots = "issue26/hc-" + scheme + "-live_";
-    auto switchTo = [](bool on) {
-        SetHighContrastOverride(on ? 1 : 0);
+    CScopedHooks<ToolkitTestHooks> hooks(g_toolkitTestHooks);
+    auto switchTo = [&](bool on) {
+        hooks->highContrast = on ? 1 : 0;
         DWORD_PTR unused = 0;
         ::SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0, SMTO_ABORTIFHUNG, 5000,
                               &unused);
@@ -480,7 +483,7 @@ TEST_F(ScaledWindowTest, HighContrastSwitchedWhileTheWindowsAreOpen) {
     };
     const DWORD window = SystemColorArgb(COLOR_WINDOW) & 0xFFFFFF;
     // Off when the windows open.
-    SetHighContrastOverride(0);
+    hooks->highContrast = 0;
     RefreshHighContrast();
     CMainWnd main(::GetModuleHandleW(nullptr));
     RunWindow(main, [&](HWND hWnd) {
@@ -518,7 +521,6 @@ TEST_F(ScaledWindowTest, HighContrastSwitchedWhileTheWindowsAreOpen) {
         EXPECT_EQ(differing, 0u) << "pixels that differ from the picture before the switch";
         CloseBox(box, holder);
     });
-    SetHighContrastOverride(-1);
 }
 
 TEST_F(ScaledWindowTest, AMoveToAMonitorOfAnotherScaleLaysEverythingOutAgain) {

@@ -1,14 +1,15 @@
 #include "HighContrast.h"
 
+#include "toolkit/base/ToolkitTestHooks.h"
+
 namespace {
 // -1: not read yet.
 int g_nHighContrast = -1;
-int g_nOverride = -1;
 }  // namespace
 
 void RefreshHighContrast() {
-    if (g_nOverride >= 0) {
-        g_nHighContrast = g_nOverride;
+    if (g_toolkitTestHooks.highContrast >= 0) {
+        g_nHighContrast = g_toolkitTestHooks.highContrast;
         return;
     }
     HIGHCONTRASTW hc = {};
@@ -21,8 +22,6 @@ bool IsHighContrastOn() {
     if (g_nHighContrast < 0) RefreshHighContrast();
     return g_nHighContrast == 1;
 }
-
-void SetHighContrastOverride(int state) { g_nOverride = state; }
 
 DWORD SystemColorArgb(int sysColor) {
     const COLORREF c = ::GetSysColor(sysColor);

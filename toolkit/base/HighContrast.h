@@ -5,12 +5,10 @@
 // system's colours instead of the skin's (and drops the skin's background and state images);
 // off, nothing changes. Read once, read again when the system says its settings or colours
 // changed (the paint manager passes WM_SETTINGCHANGE and WM_SYSCOLORCHANGE on), so that every
-// window of the process paints by the same answer.
+// window of the process paints by the same answer. Tests answer in the system's place through
+// ToolkitTestHooks.
 bool IsHighContrastOn();
 void RefreshHighContrast();
-// Tests: the answer to give instead of the system's (1 on, 0 off, -1 the system's again).
-// Like the system's own setting, it takes effect at the next refresh.
-void SetHighContrastOverride(int state);
 
 // The colour to paint with: the skin's `argb`, or with high contrast on the system colour
 // `sysColor` (COLOR_WINDOW, ...) made opaque. A transparent skin colour (alpha 0) stays

@@ -1,0 +1,3 @@
+#include "install/InstallTestHooks.h"
+
+InstallTestHooks g_installTestHooks = {};

@@ -1,0 +1,3 @@
+#include "toolkit/base/ToolkitTestHooks.h"
+
+ToolkitTestHooks g_toolkitTestHooks;
