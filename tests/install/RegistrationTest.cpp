@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -163,6 +165,21 @@ protected:
         ASSERT_TRUE(ReadUninstallNumber(name, stored)) << testing::PrintToString(std::wstring(name));
         EXPECT_EQ(number, stored) << testing::PrintToString(std::wstring(name));
     }
+
+    // The entry holds exactly the details, every one but those filled from the sources left
+    // out, and nothing else.
+    void ExpectDetailsWrittenExcept(std::initializer_list<EntrySource> leftOut) {
+        DWORD written = 0;
+        for (const EntryValue& value : kUninstallEntryValues) {
+            if (value.part != EntryPart::Details) continue;
+            const bool expected = std::find(leftOut.begin(), leftOut.end(), value.source) == leftOut.end();
+            RegistryValue stored;
+            EXPECT_EQ(expected, ReadUninstallValue(value.name, stored))
+                << testing::PrintToString(std::wstring(value.name));
+            if (expected) ++written;
+        }
+        EXPECT_EQ(written, CountUninstallValues());
+    }
 };
 
 TEST_F(UninstallEntry, ValuesAreTextWithTheirTerminatingZero) {
@@ -243,12 +260,8 @@ TEST_F(UninstallEntry, EveryValueOfTheTableHoldsItsSource) {
 
 TEST_F(UninstallEntry, NoVersionBlockNoVersionOrPublisher) {
     WriteUninstallDetails(L"E:\\p", {L"", L""}, 0, L"/SILENT");
-    RegistryValue value;
-    EXPECT_FALSE(ReadUninstallValue(L"DisplayVersion", value));
-    EXPECT_FALSE(ReadUninstallValue(L"Publisher", value));
-    EXPECT_FALSE(ReadUninstallValue(L"VersionMajor", value));
-    EXPECT_FALSE(ReadUninstallValue(L"VersionMinor", value));
-    EXPECT_EQ(5u, CountUninstallValues());
+    ExpectDetailsWrittenExcept({EntrySource::ProductVersion, EntrySource::Publisher, EntrySource::VersionMajor,
+                                EntrySource::VersionMinor});
     ExpectNumber(L"EstimatedSize", 0);
 }
 
@@ -278,7 +291,10 @@ TEST_F(UninstallEntry, TheQuietUninstallCommandCarriesTheBuildsArguments) {
             EXPECT_FALSE(ReadUninstallValue(L"QuietUninstallString", value));
         }
         // The rest of the entry does not depend on it.
-        EXPECT_EQ(c.command ? 9u : 8u, CountUninstallValues());
+        if (c.command)
+            ExpectDetailsWrittenExcept({});
+        else
+            ExpectDetailsWrittenExcept({EntrySource::QuietUninstallCommand});
     }
 }
 
