@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "install/InstallTestHooks.h"
 #include "install/InstallWorker.h"
 #include "install/Registration.h"
+#include "install/UninstallEntry.h"
 #include "install/UnzipPackage.h"
 #include "support/Handles.h"
 #include "support/ScopedHooks.h"
@@ -25,8 +27,9 @@ namespace {
 // The program that carries the real payload archive; loaded here for its resources only.
 const wchar_t kPayloadCarrier[] = L"install_probe.exe";
 
-// The values after the four fixed ones, all written when the carrier has a version block.
-const DWORD kDetailValues = 9;
+// A run with a desktop shortcut writes every value of the entry's table (the carrier has a
+// version block, the build quiet uninstall arguments); one without it all but "DisplayShortcut".
+const DWORD kAllValues = static_cast<DWORD>(std::size(kUninstallEntryValues));
 
 std::wstring NoDesktop() { return std::wstring(); }
 
@@ -167,7 +170,7 @@ TEST_F(InstallRun, CompleteInstallWithBothShortcuts) {
     EXPECT_EQ(program, ResolveShortcut(StartMenuKavroFolder() + L"\\Kavro.lnk"));
     EXPECT_EQ(uninstaller, ResolveShortcut(StartMenuKavroFolder() + L"\\卸载Kavro.lnk"));
 
-    EXPECT_EQ(4u + kDetailValues, CountUninstallValues());
+    EXPECT_EQ(kAllValues, CountUninstallValues());
     ExpectText(L"DisplayName", L"kavro");
     // "Program Files" holds a space: the command line is quoted, the other paths are not.
     ExpectText(L"UninstallString", L"\"" + uninstaller + L"\"");
@@ -373,7 +376,7 @@ TEST_F(InstallRun, OptionsDecideTheShortcuts) {
         EXPECT_EQ(c.desktop, FileExists(DesktopLinkPath()));
         EXPECT_EQ(c.startMenu, FileExists(StartMenuKavroFolder() + L"\\Kavro.lnk"));
         EXPECT_EQ(c.startMenu, FileExists(StartMenuKavroFolder() + L"\\卸载Kavro.lnk"));
-        EXPECT_EQ((c.desktop ? 4u : 3u) + kDetailValues, CountUninstallValues());
+        EXPECT_EQ(c.desktop ? kAllValues : kAllValues - 1, CountUninstallValues());
         RegistryValue value;
         EXPECT_EQ(c.desktop, ReadUninstallValue(L"DisplayShortcut", value));
         ExpectText(L"UninstallString", folder + L"\\unins000.exe");
@@ -398,7 +401,7 @@ TEST_F(InstallRun, NoDesktopFolderIsLoggedAndTheInstallCompletes) {
     EXPECT_FALSE(FileExists(DesktopLinkPath()));
     RegistryValue value;
     EXPECT_FALSE(ReadUninstallValue(L"DisplayShortcut", value));
-    EXPECT_EQ(3u + kDetailValues, CountUninstallValues());
+    EXPECT_EQ(kAllValues - 1, CountUninstallValues());
     EXPECT_EQ(folder + L"\\kavro.exe", ResolveShortcut(StartMenuKavroFolder() + L"\\Kavro.lnk"));
 }
 
@@ -546,7 +549,7 @@ TEST_F(InstallRun, AThrowAfterTheOutcomeAddsNoSecondMessage) {
     host.m_hInstance = payload.Get();
     const PostedMessage outcome = RunOnce(host);
     EXPECT_EQ(WM_INSTALL_DONE, outcome.message);
-    EXPECT_EQ(3u + kDetailValues, CountUninstallValues());
+    EXPECT_EQ(kAllValues - 1, CountUninstallValues());
 }
 
 SIZE_T g_askedBytes = 0;
