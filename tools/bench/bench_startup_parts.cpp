@@ -24,6 +24,7 @@
 #include "BenchCommon.h"
 #include "SkinConfig.h"
 #include "install/ProductNames.h"
+#include "install/Registration.h"
 #include "zip/ZipReader.h"
 #include "support/SystemHelpers.h"
 #include "toolkit/images/ImageLoader.h"
@@ -152,9 +153,8 @@ int wmain(int argc, wchar_t** argv) {
     FindProcessByName(kProductExeName, false);
     bench::Figure("product_check_ms", bench::NowMs() - t);
 
-    std::wstring value;
     t = bench::NowMs();
-    ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKeyPath, L"UninstallString", REG_SZ, value);
+    EarlierInstallFolder();
     bench::Figure("registry_ms", bench::NowMs() - t);
     return 0;
 }
