@@ -7,9 +7,10 @@ class CControlUI;
 struct TImageInfo;
 
 // What a control sees of the window that hosts it. The controls know the window only through
-// this, so that the window's manager can know the controls only through their base class.
-// What controls read on every paint and event is held here as plain state, so that reading it
-// costs no call; what they ask done is virtual. Everything runs on the window's thread.
+// this, so that the window's manager can know the controls only through their base class; the
+// manager's own parts (its keyboard focus, its input routing) see the window through it too.
+// The window and its DPI, read on every paint, are held here as plain state, so that reading
+// them costs no call; the rest is virtual. Everything runs on the window's thread.
 class CControlHost {
 public:
     HWND GetPaintWindow() const { return m_hWndPaint; }
@@ -18,6 +19,8 @@ public:
     // Drawing and layout. Lengths are written for 96 DPI and scaled to the window's DPI.
     virtual void Invalidate(const RECT& rc) = 0;
     virtual void NeedUpdate() = 0;
+    // Lays the tree out now when it needs it, for positions read outside a paint.
+    virtual void UpdateLayout() = 0;
     UINT GetDpi() const { return m_nDpi; }
     int Scale(int value) const { return ScaleByDpi(value, m_nDpi); }
     RECT Scale(const RECT& rc) const { return ScaleByDpi(rc, m_nDpi); }
@@ -30,9 +33,10 @@ public:
                             LPARAM lParam = 0) = 0;
 
     // Focus and the mouse.
-    CControlUI* GetFocus() const { return m_pFocus; }
+    virtual CControlUI* GetFocus() const = 0;
     virtual void SetFocus(CControlUI* pControl) = 0;
-    CControlUI* GetHot() const { return m_pHot; }
+    // The control under the mouse, or null.
+    virtual CControlUI* GetHot() const = 0;
     // A tab layout has shown `page`: the focus goes to the page's first control.
     virtual void OnPageShown(CControlUI* page) = 0;
 
@@ -56,6 +60,4 @@ protected:
 
     HWND m_hWndPaint = nullptr;
     UINT m_nDpi = 96;
-    CControlUI* m_pFocus = nullptr;
-    CControlUI* m_pHot = nullptr;
 };

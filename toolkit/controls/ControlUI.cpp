@@ -195,6 +195,17 @@ CControlUI* CControlUI::FindControlAt(POINT pt) {
     return ::PtInRect(&m_rcItem, pt) ? this : nullptr;
 }
 
+void SendUIEvent(CControlUI* pControl, UIEventType type, POINT pt, WPARAM wParam) {
+    if (!pControl) return;
+    TEventUI event;
+    event.Type = type;
+    event.pSender = pControl;
+    event.dwTimestamp = ::GetTickCount();
+    event.ptMouse = pt;
+    event.wParam = wParam;
+    pControl->DoEvent(event);
+}
+
 void CControlUI::DoEvent(TEventUI& event) {
     if (event.Type == UIEventType::SetCursor) {
         ::SetCursor(::LoadCursorW(nullptr, m_cursor));

@@ -33,6 +33,9 @@ struct TEventUI {
     WORD wKeyState = 0;
 };
 
+// Hands one piece of the window's input to a control (to none when null), stamped now.
+void SendUIEvent(CControlUI* pControl, UIEventType type, POINT pt, WPARAM wParam = 0);
+
 // Relative placement: four fractions of the parent's width and height.
 struct TRelativePosUI {
     bool bRelative = false;

@@ -7,8 +7,10 @@
 #include "toolkit/images/PaintBuffer.h"
 #include "toolkit/images/RenderUI.h"
 #include "toolkit/base/ResourceArchive.h"
+#include "ControlLocator.h"
 #include "TimerTable.h"
 #include "TooltipHost.h"
+#include <windowsx.h>
 #include <algorithm>
 
 std::vector<CPaintManagerUI*>& CPaintManagerUI::Instances() {
@@ -58,7 +60,8 @@ void CPaintManagerUI::Init(HWND hWnd, LPCWSTR pstrName) {
 
 bool CPaintManagerUI::AttachDialog(CControlUI* pRoot) {
     if (!pRoot) return false;
-    m_pFocus = m_pHot = m_pPressed = nullptr;
+    m_focus.Forget(nullptr);
+    m_input.Forget(nullptr);
     RemoveAllTimers();
     m_pRoot.reset(pRoot);
     pRoot->SetManager(this, nullptr);
@@ -105,32 +108,13 @@ CControlUI* CPaintManagerUI::FindControl(POINT pt) const {
     return m_pRoot ? m_pRoot->FindControlAt(pt) : nullptr;
 }
 
-void CPaintManagerUI::SetFocus(CControlUI* pControl) {
-    if (pControl == m_pFocus) return;
-    CControlUI* old = m_pFocus;
-    m_pFocus = pControl;
-    if (IsFocusMarkShown()) {
-        if (old) Invalidate(FocusMarkRect(old));
-        if (pControl) Invalidate(FocusMarkRect(pControl));
-    }
-    const POINT none = {0, 0};
-    if (old) {
-        SendEvent(old, UIEventType::KillFocus, none);
-        SendNotify(old, L"killfocus");
-    }
-    if (pControl) {
-        SendEvent(pControl, UIEventType::SetFocus, none);
-        SendNotify(pControl, L"setfocus");
-        NotifyAccessibleEvent(EVENT_OBJECT_FOCUS, pControl);
-    }
-    // Keys go to the window itself unless a native field holds the focus.
-    // Only while the window is active: a page shown behind a box or in a hidden window takes
-    // no keyboard focus away from where the user is.
-    if (m_hWndPaint && !IsNativeField(m_pFocus) && ::GetActiveWindow() == m_hWndPaint) {
-        HWND native = ::GetFocus();
-        if (native != m_hWndPaint && (native == nullptr || ::IsChild(m_hWndPaint, native)))
-            ::SetFocus(m_hWndPaint);
-    }
+void CPaintManagerUI::OnPageShown(CControlUI* page) {
+    // The new page's controls get their places before the first of them is chosen.
+    NeedUpdate();
+    UpdateLayout();
+    // Readers hear the page by its name first, then the control that takes the focus in it.
+    NotifyAccessibleEvent(EVENT_OBJECT_SHOW, page);
+    m_focus.ShowPage(page);
 }
 
 bool CPaintManagerUI::SetTimer(CControlUI* pControl, UINT nTimerID, UINT uElapse) {
@@ -193,7 +177,7 @@ void CPaintManagerUI::SetDpi(UINT dpi) {
     m_fonts->SetDpi(dpi);
     m_images->Clear();
     // The fields must not keep drawing with the fonts just freed.
-    SyncNativeFields();
+    m_fields.PlaceWindows();
     NeedUpdate();
 }
 
@@ -264,12 +248,8 @@ void CPaintManagerUI::DoLayout() {
         return;
     }
     m_pRoot->SetPos(client);
-    SyncNativeFields();
+    m_fields.PlaceWindows();
     m_bFirstLayout = true;
-}
-
-void CPaintManagerUI::SyncNativeFields() {
-    for (CControlUI* field : m_nativeFields) field->SyncNativeWindow();
 }
 
 void CPaintManagerUI::PaintTo(HDC hDC, const RECT& rcPaint) {
@@ -284,7 +264,7 @@ void CPaintManagerUI::PaintTo(HDC hDC, const RECT& rcPaint) {
         ::GetClientRect(m_hWndPaint, &client);
         DrawBorder(hDC, client, SystemColorArgb(COLOR_WINDOWTEXT), Scale(1));
     }
-    PaintFocusMark(hDC);
+    m_focus.PaintMark(hDC);
     ::RestoreDC(hDC, saved);
 }
 
@@ -328,8 +308,8 @@ void CPaintManagerUI::OnSystemColorsChanged() {
 }
 
 void CPaintManagerUI::OnFirstPictureOut() {
-    for (CControlUI* field : std::vector<CControlUI*>(m_nativeFields)) field->CreateNativeWindow();
-    ReturnKeyboardFocusToNativeField();
+    m_fields.MakeWindows();
+    m_focus.ReturnToNativeField();
     if (m_tooltip) m_tooltip->Start();
 }
 
@@ -350,41 +330,27 @@ void CPaintManagerUI::OnWindowInit() {
 }
 
 void CPaintManagerUI::ReapControl(CControlUI* pControl) {
-    if (m_pFocus == pControl) m_pFocus = nullptr;
-    if (m_pHot == pControl) {
-        m_pHot = nullptr;
-        if (m_tooltip) m_tooltip->SetHotTip({0, 0, 0, 0}, std::wstring());
-    }
-    if (m_pPressed == pControl) m_pPressed = nullptr;
+    m_focus.Forget(pControl);
+    if (m_input.Forget(pControl) && m_tooltip) m_tooltip->SetHotTip({0, 0, 0, 0}, std::wstring());
     KillTimer(pControl);
 }
 
 void CPaintManagerUI::RegisterNativeField(CControlUI* pControl) {
-    if (!IsNativeField(pControl)) m_nativeFields.push_back(pControl);
+    m_fields.Add(pControl);
     // A field added after the first picture gets its native window at once.
     if (m_bFirstPictureOut) pControl->CreateNativeWindow();
 }
 
 void CPaintManagerUI::UnregisterNativeField(CControlUI* pControl) {
     if (m_tooltip) m_tooltip->RemoveChildTip(pControl->GetNativeWindow());
-    m_nativeFields.erase(std::remove(m_nativeFields.begin(), m_nativeFields.end(), pControl),
-                         m_nativeFields.end());
-}
-
-bool CPaintManagerUI::IsNativeField(const CControlUI* pControl) const {
-    return std::find(m_nativeFields.begin(), m_nativeFields.end(), pControl) != m_nativeFields.end();
-}
-
-CControlUI* CPaintManagerUI::NativeFieldOf(HWND hWnd) const {
-    for (CControlUI* field : m_nativeFields)
-        if (field->GetNativeWindow() == hWnd) return field;
-    return nullptr;
+    m_fields.Remove(pControl);
 }
 
 void CPaintManagerUI::UpdateToolTip() {
     if (!m_tooltip) return;
-    if (m_pHot && !m_pHot->GetToolTip().empty())
-        m_tooltip->SetHotTip(m_pHot->GetPos(), m_pHot->GetToolTip());
+    const CControlUI* hot = m_input.GetHot();
+    if (hot && !hot->GetToolTip().empty())
+        m_tooltip->SetHotTip(hot->GetPos(), hot->GetToolTip());
     else
         m_tooltip->SetHotTip({0, 0, 0, 0}, std::wstring());
 }
@@ -404,4 +370,129 @@ LRESULT CPaintManagerUI::CaptionHitTest(LPARAM lParam, std::initializer_list<LPC
     for (LPCWSTR cls : exemptClasses)
         if (wcscmp(control->GetClass(), cls) == 0) return HTCLIENT;
     return HTCAPTION;
+}
+
+void CPaintManagerUI::OnDestroy() {
+    DisconnectAccessible();
+    RemoveAllTimers();
+    m_input.Forget(nullptr);
+    m_tooltip.reset();
+}
+
+LRESULT CPaintManagerUI::AnswerLocator(WPARAM atom, LPARAM query) const {
+    wchar_t name[256] = {};
+    if (::GlobalGetAtomNameW(static_cast<ATOM>(atom), name, 256) == 0) return 0;
+    CControlUI* c = FindControl(std::wstring(name));
+    if (!c) return 0;
+    RECT rc = c->GetPos();
+    POINT tl = {rc.left, rc.top}, br = {rc.right, rc.bottom};
+    ::ClientToScreen(m_hWndPaint, &tl);
+    ::ClientToScreen(m_hWndPaint, &br);
+    switch (query) {
+    case CONTROL_QUERY_TOP_LEFT:
+        return MAKELRESULT(static_cast<WORD>(tl.x), static_cast<WORD>(tl.y));
+    case CONTROL_QUERY_BOTTOM_RIGHT:
+        return MAKELRESULT(static_cast<WORD>(br.x), static_cast<WORD>(br.y));
+    case CONTROL_QUERY_TEXT: {
+        // The asker owns the atom and deletes it; a text an atom cannot hold gives 0.
+        const std::wstring text = c->GetText();
+        return text.empty() || text.size() > 255 ? 0 : static_cast<LRESULT>(::GlobalAddAtomW(text.c_str()));
+    }
+    default: {
+        LRESULT state = CONTROL_STATE_EXISTS;
+        if (c->IsVisibleInTree()) state |= CONTROL_STATE_VISIBLE;
+        if (c->IsEnabled()) state |= CONTROL_STATE_ENABLED;
+        if (c->IsSelected()) state |= CONTROL_STATE_SELECTED;
+        if (m_focus.Get() == c) state |= CONTROL_STATE_FOCUSED;
+        return state;
+    }
+    }
+}
+
+bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+    lRes = 0;
+    if (!m_hWndPaint) return false;
+    // The toolkit's own registered messages (0 when registering one failed).
+    if (uMsg >= 0xC000) {
+        if (uMsg == GetControlLocatorMessage()) {
+            lRes = AnswerLocator(wParam, lParam);
+            return true;
+        }
+        if (uMsg == AccessibleActionMessage()) {
+            OnAccessibleAction(static_cast<LONG>(wParam));
+            return true;
+        }
+        if (uMsg == WindowInitMessage()) {
+            if (wParam == kAfterFirstPicture)
+                OnFirstPictureOut();
+            else
+                OnWindowInit();
+            return true;
+        }
+    }
+    if (m_input.Route(uMsg, wParam, lParam, lRes)) return true;
+    switch (uMsg) {
+    case WM_GETOBJECT:
+        lRes = AnswerGetObject(wParam, lParam);
+        return lRes != 0;
+    case WM_ERASEBKGND:
+        lRes = 1;
+        return true;
+    case WM_PAINT:
+        OnPaint();
+        return true;
+    case WM_PRINTCLIENT: {
+        UpdateLayout();
+        RECT client;
+        ::GetClientRect(m_hWndPaint, &client);
+        PaintTo(reinterpret_cast<HDC>(wParam), client);
+        return true;
+    }
+    case WM_SIZE:
+        NeedUpdate();
+        return false;
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE:
+        OnSystemColorsChanged();
+        return false;
+    case WM_DPICHANGED:
+        OnDpiChanged(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return true;
+    case WM_TIMER:
+        return OnTimer(wParam);
+    case WM_COMMAND:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+        return m_fields.Route(uMsg, wParam, lParam, lRes);
+    case WM_ACTIVATE:
+        m_focus.OnActivate();
+        return false;
+    case WM_SETFOCUS:
+        m_focus.ReturnToNativeField();
+        return false;
+    case WM_CLOSE:
+        m_focus.HandToOwner();
+        return false;
+    case WM_DESTROY:
+        OnDestroy();
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool CPaintManagerUI::TranslateMessage(const MSG* pMsg) {
+    if (!pMsg || pMsg->message != WM_KEYDOWN) return false;
+    // Enter, Escape and Tab typed into a native field belong to its window, which decides
+    // what they do (a single-line field has no use for them).
+    if (pMsg->wParam != VK_RETURN && pMsg->wParam != VK_ESCAPE && pMsg->wParam != VK_TAB) return false;
+    HWND parent = ::GetParent(pMsg->hwnd);
+    if (!parent) return false;
+    for (CPaintManagerUI* pm : Instances()) {
+        if (pm->m_hWndPaint == parent && pm->m_fields.Find(pMsg->hwnd)) {
+            ::SendMessageW(parent, WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
+            return true;
+        }
+    }
+    return false;
 }

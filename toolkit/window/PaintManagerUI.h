@@ -6,6 +6,9 @@
 #include <vector>
 #include "toolkit/accessibility/AccessibleHost.h"
 #include "toolkit/controls/ControlUI.h"
+#include "InputRouter.h"
+#include "KeyboardFocus.h"
+#include "NativeFields.h"
 #include "NotifyUI.h"
 
 class CImageCache;
@@ -16,10 +19,11 @@ class CPaintBuffer;
 struct TImageInfo;
 
 // One per window: owns the control tree built from the window's layout, paints it double
-// buffered, routes mouse, keyboard, focus and timers to the controls and sends their
-// notifications to the registered receivers. Lives on the window's thread. It knows the
-// controls only as CControlUI; what one kind of control needs of it goes through the hooks of
-// that base class.
+// buffered, hands the window's messages to its parts (the keyboard focus, the input routing,
+// the native fields, the fonts, images, timers and tooltips, each a class with its own state),
+// and sends the controls' notifications to the registered receivers. Lives on the window's
+// thread. It knows the controls only as CControlUI; what one kind of control needs of it goes
+// through the hooks of that base class.
 class CPaintManagerUI final : public CAccessibleHost {
 public:
     CPaintManagerUI();
@@ -57,15 +61,14 @@ public:
         return ControlCast<T>(FindControl(name));
     }
 
-    void SetFocus(CControlUI* pControl) override;
-    // The visible, enabled controls that take the focus, in the order Tab visits them.
-    std::vector<CControlUI*> GetFocusOrder() const;
+    CControlUI* GetFocus() const override { return m_focus.Get(); }
+    void SetFocus(CControlUI* pControl) override { m_focus.Set(pControl); }
+    CControlUI* GetHot() const override { return m_input.GetHot(); }
     void OnPageShown(CControlUI* page) override;
-    // Whether the focused control is drawn with its mark (after keyboard use, for every window
-    // of the thread); the mark's colour comes from the layout's window element.
-    static bool IsFocusMarkShown();
-    static void ShowFocusMark(bool bShow);
-    void SetFocusMarkColor(DWORD argb) { m_dwFocusMarkColor = argb; }
+    // Whether the focused control is drawn with its mark (CKeyboardFocus).
+    static bool IsFocusMarkShown() { return CKeyboardFocus::IsMarkShown(); }
+    static void ShowFocusMark(bool bShow) { CKeyboardFocus::ShowMark(bShow); }
+    void SetFocusMarkColor(DWORD argb) { m_focus.SetMarkColor(argb); }
 
     // Per-control timers: the window's timer, delivered as "timer" notifications with the
     // control as sender and the identifier as wParam. Setting a running timer again
@@ -110,7 +113,7 @@ public:
     void Invalidate(const RECT& rc) override;
     bool IsLayoutDone() const { return m_bFirstLayout; }
     // Lays the tree out now when it needs it (normally done before painting).
-    void UpdateLayout();
+    void UpdateLayout() override;
     // Paints the whole client area into `hDC` (also used for screenshots in tests).
     void PaintTo(HDC hDC, const RECT& rcPaint);
 
@@ -154,28 +157,9 @@ private:
     void OnWindowInit();
     void OnFirstPictureOut();
     void OnSystemColorsChanged();
-    void OnMouseMove(POINT pt, WPARAM keys);
-    void OnMouseLeave();
-    void OnButtonDown(POINT pt, WPARAM keys, bool dbl);
-    void OnButtonUp(POINT pt, WPARAM keys);
-    bool OnKeyDown(WPARAM key, LPARAM lParam);
-    bool OnSetCursor();
     bool OnTimer(UINT_PTR id);
-    void OnClose();
     void OnDestroy();
-    // The window itself got the keyboard focus back (a box closed, the window was activated):
-    // hands it on to the native field of the control counted as focused, which otherwise
-    // would look focused and never see a key.
-    void ReturnKeyboardFocusToNativeField();
     LRESULT AnswerLocator(WPARAM atom, LPARAM query) const;
-    void SendEvent(CControlUI* pControl, UIEventType type, POINT pt, WPARAM wParam = 0);
-    CControlUI* NativeFieldOf(HWND hWnd) const;
-    bool IsNativeField(const CControlUI* pControl) const;
-    void SyncNativeFields();
-    void MoveFocus(bool backwards);
-    RECT FocusMarkRect(const CControlUI* control) const;
-    void PaintFocusMark(HDC hDC);
-    void OnActivateFocusMark();
     LRESULT AnswerGetObject(WPARAM wParam, LPARAM lParam);
     static UINT AccessibleActionMessage();
     void OnAccessibleAction(LONG childId);
@@ -184,9 +168,11 @@ private:
     std::wstring m_sName;
     std::unique_ptr<CControlUI> m_pRoot;
     std::vector<INotifyUI*> m_notifiers;
-    std::vector<CControlUI*> m_nativeFields;
-    CControlUI* m_pPressed = nullptr;
-    bool m_bMouseTracking = false;
+    // Each part sees the window through CControlHost; the focus reads the native fields and
+    // the input moves the focus, so they are made in this order.
+    CNativeFields m_fields;
+    CKeyboardFocus m_focus{*this, m_fields};
+    CInputRouter m_input{*this, m_focus};
     bool m_bNeedUpdate = true;
     bool m_bFirstLayout = false;
     bool m_bInitSent = false;
@@ -200,7 +186,6 @@ private:
     std::unique_ptr<CTimerTable> m_timers;
     std::unique_ptr<CTooltipHost> m_tooltip;
     std::unique_ptr<CPaintBuffer> m_buffer;
-    DWORD m_dwFocusMarkColor = 0xFF2A70E6;
     DWORD m_dwAccRole = 0;
     std::wstring m_sAccName;
     class CAccessibleWindow* m_pAccessible = nullptr;  // one reference held while the window lives
