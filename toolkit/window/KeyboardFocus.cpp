@@ -55,8 +55,8 @@ void CKeyboardFocus::Set(CControlUI* pControl) {
     CControlUI* old = m_pFocus;
     m_pFocus = pControl;
     if (g_bFocusMarkShown) {
-        if (old) InvalidateMark(old);
-        if (pControl) InvalidateMark(pControl);
+        if (old) m_window.Invalidate(MarkRect(old));
+        if (pControl) m_window.Invalidate(MarkRect(pControl));
     }
     const POINT none = {0, 0};
     if (old) {
@@ -141,7 +141,7 @@ void CKeyboardFocus::ShowMark(bool bShow) {
     if (g_bFocusMarkShown == bShow) return;
     g_bFocusMarkShown = bShow;
     for (const CKeyboardFocus* focus = g_pFirstFocus; focus; focus = focus->m_pNext)
-        if (focus->m_pFocus) focus->InvalidateMark(focus->m_pFocus);
+        if (focus->m_pFocus) focus->m_window.Invalidate(focus->MarkRect(focus->m_pFocus));
 }
 
 RECT CKeyboardFocus::MarkRect(const CControlUI* pControl) const {
@@ -151,11 +151,9 @@ RECT CKeyboardFocus::MarkRect(const CControlUI* pControl) const {
     return rc;
 }
 
-void CKeyboardFocus::InvalidateMark(const CControlUI* pControl) const { m_window.Invalidate(MarkRect(pControl)); }
-
 void CKeyboardFocus::OnActivate() const {
     // Only the active window shows where its focus is: an owner behind its box shows none.
-    if (g_bFocusMarkShown && m_pFocus) InvalidateMark(m_pFocus);
+    if (g_bFocusMarkShown && m_pFocus) m_window.Invalidate(MarkRect(m_pFocus));
 }
 
 void CKeyboardFocus::PaintMark(HDC hDC) const {

@@ -51,7 +51,6 @@ public:
 
 private:
     RECT MarkRect(const CControlUI* pControl) const;
-    void InvalidateMark(const CControlUI* pControl) const;
 
     CControlHost& m_window;
     const CNativeFields& m_fields;
