@@ -23,45 +23,9 @@ const wchar_t kMainClass[] = L"CMainWnd";
 const wchar_t kTitle[] = L"安装向导-Kavro加速器";
 const wchar_t kErrorBox[] = L"CMessageBoxErrorWnd";
 
-DWORD WindowProcess(HWND window) {
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(window, &pid);
-    return pid;
-}
-
-struct FindOf {
-    const wchar_t* cls;
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK FindOfProc(HWND hWnd, LPARAM lParam) {
-    FindOf* req = reinterpret_cast<FindOf*>(lParam);
-    wchar_t cls[128] = {};
-    ::GetClassNameW(hWnd, cls, 128);
-    if (wcscmp(cls, req->cls) == 0 && WindowProcess(hWnd) == req->pid) {
-        req->found = hWnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A top-level window of the class that belongs to the process.
-HWND WindowOf(const CChildProcess& process, const wchar_t* cls) {
-    FindOf req = {cls, process.Id(), nullptr};
-    ::EnumWindows(&FindOfProc, reinterpret_cast<LPARAM>(&req));
-    return req.found;
-}
-
-HWND WaitForWindowOf(const CChildProcess& process, const wchar_t* cls, DWORD timeoutMs) {
-    HWND found = nullptr;
-    WaitUntil([&] { return (found = WindowOf(process, cls)) != nullptr; }, timeoutMs);
-    return found;
-}
-
 // The main window once its setup page is laid out and its field filled.
 HWND WaitForSetupPage(const CChildProcess& process) {
-    HWND main = WaitForWindowOf(process, kMainClass, 30000);
+    HWND main = WaitForTopWindowOf(process.Id(), kMainClass, 30000);
     if (!main) return nullptr;
     WaitUntil([&] { return (ControlState(main, L"path_edit") & CONTROL_STATE_VISIBLE) != 0; }, 10000);
     HWND edit = ::FindWindowExW(main, nullptr, L"Edit", nullptr);
@@ -95,7 +59,7 @@ void WriteBytes(const std::wstring& path, size_t size) {
 // Answers the close question with ok and waits for the process to end.
 DWORD CloseWithConfirmation(CChildProcess& process, HWND main) {
     if (!ClickControl(main, L"close_btn")) return STILL_ACTIVE;
-    HWND box = WaitForWindowOf(process, kErrorBox, 10000);
+    HWND box = WaitForTopWindowOf(process.Id(), kErrorBox, 10000);
     if (!box) return STILL_ACTIVE;
     WaitUntil([&] { return (ControlState(box, L"ok") & CONTROL_STATE_VISIBLE) != 0; }, 5000);
     ::Sleep(100);
@@ -135,7 +99,7 @@ TEST_F(SetupProgram, WithoutItsSkinItEndsAtOnceWithZeroAndResetsTheLog) {
         DWORD code = STILL_ACTIVE;
         WaitUntil(
             [&] {
-                sawWindow = sawWindow || WindowOf(setup, kMainClass) != nullptr;
+                sawWindow = sawWindow || FindTopWindowOf(setup.Id(), kMainClass) != nullptr;
                 return (code = setup.Wait(0)) != STILL_ACTIVE;
             },
             30000);
@@ -183,7 +147,7 @@ TEST_F(SetupProgram, ASecondStartBringsTheFirstWindowBackAndEnds) {
         CChildProcess second;
         ASSERT_TRUE(second.Start(program));
         EXPECT_EQ(second.Wait(30000), 0u) << c.what;
-        EXPECT_EQ(WindowOf(second, kMainClass), nullptr) << c.what;
+        EXPECT_EQ(FindTopWindowOf(second.Id(), kMainClass), nullptr) << c.what;
         EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(main) && !::IsIconic(main); }, 5000)) << c.what;
         EXPECT_EQ(::GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << c.what;
         EXPECT_EQ(first.Wait(0), STILL_ACTIVE);
@@ -201,7 +165,7 @@ TEST_F(SetupProgram, RefusingToRunFromFavoritesEndsWithZero) {
     const std::wstring program = CopyProgram(L"setup.exe", folder);
     CChildProcess setup;
     ASSERT_TRUE(setup.Start(program));
-    const HWND box = WaitForWindowOf(setup, kErrorBox, 30000);
+    const HWND box = WaitForTopWindowOf(setup.Id(), kErrorBox, 30000);
     ASSERT_NE(box, nullptr);
     WaitUntil([&] { return (ControlState(box, L"ok") & CONTROL_STATE_VISIBLE) != 0; }, 5000);
     ::Sleep(100);
@@ -248,7 +212,7 @@ TEST_F(SetupProgram, AWorkerOutOfMemoryShowsTheFailureBoxOnTheSetupPage) {
     ASSERT_NE(main, nullptr);
     SetFolder(main, target);
     ASSERT_TRUE(ClickControl(main, L"start_install_btn"));
-    const HWND box = WaitForWindowOf(setup, kErrorBox, 30000);
+    const HWND box = WaitForTopWindowOf(setup.Id(), kErrorBox, 30000);
     ASSERT_NE(box, nullptr) << "no failure box: the window waits for a worker that has gone";
     std::wstring text;
     WaitUntil([&] { return QueryControlText(box, L"content", text) && !text.empty(); }, 10000);
@@ -324,7 +288,7 @@ TEST_F(SetupProgram, ClosingDuringAnInstallEndsTheProcessWithZero) {
         ASSERT_NE(main, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return CountFiles(target) >= files; }, 120000));
         ASSERT_TRUE(ClickControl(main, L"close_btn"));
-        const HWND box = WaitForWindowOf(setup, kErrorBox, 30000);
+        const HWND box = WaitForTopWindowOf(setup.Id(), kErrorBox, 30000);
         ASSERT_NE(box, nullptr) << "the close question";
         WaitUntil([&] { return (ControlState(box, L"ok") & CONTROL_STATE_VISIBLE) != 0; }, 10000);
         // At most half the files were on disk a moment ago; the worker still has the rest to do.

@@ -34,3 +34,7 @@ inline bool ReadFileBytes(const std::wstring& path, std::string& bytes) {
     bytes.assign(raw.begin(), raw.end());
     return ok;
 }
+
+// Reads a UTF-16LE file (byte-order mark dropped) that another process may still be writing;
+// empty when missing.
+std::wstring ReadUtf16File(const std::wstring& path);

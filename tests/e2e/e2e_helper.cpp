@@ -23,6 +23,7 @@
 //                                      whatever the answers; "cancel" WM_ENDSESSION FALSE
 // Results are printed in UTF-8; the exit code is 0 on success.
 #include "TestFiles.h"
+#include "WindowDriver.h"
 #include "install/UninstallEntry.h"
 
 #include <windows.h>
@@ -233,25 +234,11 @@ int LinkTarget(const std::wstring& link) {
     return rc == 0 ? 0 : Fail(L"cannot read the link " + link);
 }
 
-struct ProcessWindows {
-    DWORD pid;
-    std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectProcessWindow(HWND window, LPARAM param) {
-    ProcessWindows* of = reinterpret_cast<ProcessWindows*>(param);
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(window, &pid);
-    if (pid == of->pid) of->windows.push_back(window);
-    return TRUE;
-}
-
 // As the system does it: each top-level window of the process, hidden ones too, by a message
 // sent with a time limit, so that a window that does not answer cannot hold the helper.
 int SessionEnd(DWORD pid, const std::wstring& step, bool logoff) {
-    ProcessWindows of = {pid, {}};
-    ::EnumWindows(&CollectProcessWindow, reinterpret_cast<LPARAM>(&of));
-    if (of.windows.empty()) return Fail(L"the process has no top-level window");
+    const std::vector<HWND> windows = TopWindowsOf(pid);
+    if (windows.empty()) return Fail(L"the process has no top-level window");
     const LPARAM why = logoff ? ENDSESSION_LOGOFF : 0;
     UINT message = WM_QUERYENDSESSION;
     WPARAM wParam = 0;
@@ -261,16 +248,15 @@ int SessionEnd(DWORD pid, const std::wstring& step, bool logoff) {
     } else if (step != L"ask") {
         return Fail(L"session-end: ask, end or cancel, not " + step);
     }
-    for (HWND window : of.windows) {
-        wchar_t cls[128] = {};
-        ::GetClassNameW(window, cls, 128);
+    for (HWND window : windows) {
+        const std::wstring cls = ClassOf(window);
         DWORD_PTR answer = 0;
         if (!::SendMessageTimeoutW(window, message, wParam, why, SMTO_NORMAL, 5000, &answer)) {
             // A window destroyed meanwhile (the end of the session closes them) is no failure.
-            if (::IsWindow(window)) Print(std::wstring(cls) + L"=no answer");
+            if (::IsWindow(window)) Print(cls + L"=no answer");
             continue;
         }
-        if (message == WM_QUERYENDSESSION) Print(std::wstring(cls) + L"=" + std::to_wstring(answer));
+        if (message == WM_QUERYENDSESSION) Print(cls + L"=" + std::to_wstring(answer));
     }
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "MessagePump.h"
 #include "TestFiles.h"
+#include "WindowDriver.h"
+#include "toolkit/images/PaintBuffer.h"
 #include <objbase.h>
 #include <wincodec.h>
 #include <cstdio>
@@ -33,14 +35,8 @@ namespace {
 bool CaptureDrawn(int w, int h, CScreenImage& image, const std::function<bool(HDC)>& draw) {
     if (w <= 0 || h <= 0) return false;
     HDC mem = ::CreateCompatibleDC(nullptr);
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = w;
-    bmi.bmiHeader.biHeight = -h;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP dib = ::CreateDIBSection(mem, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib = CreateTopDownDib(mem, w, h, &bits);
     bool ok = false;
     if (dib && bits) {
         HGDIOBJ old = ::SelectObject(mem, dib);
@@ -162,38 +158,20 @@ bool CaptureXServer(const RECT& r, CScreenImage& image, const std::string& unixD
     char crop[96];
     std::snprintf(crop, sizeof crop, "%dx%d+%ld+%ld", w, h, static_cast<long>(r.left),
                   static_cast<long>(r.top));
-    // Wine starts a host program with only part of our environment: every tool goes by its path.
     // Not xwd: it puts together windows that have a colormap of their own (Wine's do) by
     // itself, and shows a window lying wholly inside another one as a black area, although
     // the server's picture of the root window has it right.
-    std::string command = "/bin/sh -c \"/bin/mkdir -p '" + unixDir +
-                          "' && /usr/bin/import -silent -window root "
-                          "-crop " +
-                          crop + " +repage -depth 8 ppm:'" + file +
-                          ".part' && "
-                          "/bin/mv '" +
-                          file + ".part' '" + file + "'\"";
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &info))
-        return false;
-    ::WaitForSingleObject(info.hProcess, 30000);
-    ::CloseHandle(info.hProcess);
-    ::CloseHandle(info.hThread);
+    const std::string script = "/bin/mkdir -p '" + unixDir + "' && /usr/bin/import -silent -window root -crop " +
+                               crop + " +repage -depth 8 ppm:'" + file + ".part' && /bin/mv '" + file +
+                               ".part' '" + file + "'";
+    if (!RunHostShell(script)) return false;
     // The process Wine reports may end before the host program has: wait for the picture.
-    const ULONGLONG end = ::GetTickCount64() + 20000;
+    // It is renamed into place whole, so the first bytes read are all of it.
     std::vector<unsigned char> bytes;
-    while (::GetTickCount64() < end) {
-        if (::GetFileAttributesW(winFile.c_str()) != INVALID_FILE_ATTRIBUTES &&
-            ReadFileBytes(winFile, bytes) && !bytes.empty())
-            return ReadPpm(bytes, image) && image.width == w && image.height == h;
-        ::Sleep(50);
-    }
-    return false;
+    if (!WaitUntil([&] { return FileExists(winFile) && ReadFileBytes(winFile, bytes) && !bytes.empty(); }, 20000,
+                   50))
+        return false;
+    return ReadPpm(bytes, image) && image.width == w && image.height == h;
 }
 
 bool CaptureXServerUntil(const RECT& r, CScreenImage& image, const std::string& unixDir,

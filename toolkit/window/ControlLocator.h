@@ -33,6 +33,11 @@ enum : LRESULT {
 
 UINT GetControlLocatorMessage();
 
+// Driver side: the CONTROL_STATE_* bits of the control `name` of `hWnd`, one message and no
+// more (a driver that polls for a state asks only this). 0 when it has no such control or does
+// not answer.
+LRESULT QueryControlState(HWND hWnd, const wchar_t* name);
+
 // Driver side: asks `hWnd` where the control `name` is. False when it has no such control.
 bool QueryControlRect(HWND hWnd, const wchar_t* name, RECT& screenRect, LRESULT* state = nullptr);
 

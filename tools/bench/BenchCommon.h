@@ -66,19 +66,6 @@ inline double Ratio(double a, double b) {
     return a / b;
 }
 
-// A 32-bit top-down DIB section of `width` x `height`; null when the system refuses one.
-inline HBITMAP TopDownDib(HDC dc, int width, int height, void** bits) {
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    *bits = nullptr;
-    return ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
-}
-
 struct MemoryFigures {
     bool ok = false;
     SIZE_T workingSet = 0;

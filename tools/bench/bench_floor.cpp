@@ -16,6 +16,7 @@
 #include <cwchar>
 
 #include "BenchCommon.h"
+#include "toolkit/images/PaintBuffer.h"
 #include "toolkit/window/ControlLocator.h"
 
 namespace {
@@ -34,7 +35,7 @@ FloorWindow g_floor;
 // One 32-bit bitmap of the window's size with a gradient, drawn once.
 HBITMAP MakeBitmap(int width, int height) {
     void* bits = nullptr;
-    HBITMAP bmp = bench::TopDownDib(nullptr, width, height, &bits);
+    HBITMAP bmp = CreateTopDownDib(nullptr, width, height, &bits);
     if (!bmp) return nullptr;
     DWORD* px = static_cast<DWORD*>(bits);
     for (int y = 0; y < height; ++y)

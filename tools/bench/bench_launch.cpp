@@ -30,7 +30,6 @@
 // ready is reported with its exit code and what it met: the installer's single-instance object,
 // another installer's window (a second copy hands over to it and ends with 0), the product.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <cwchar>
 #include <cwctype>
@@ -38,7 +37,9 @@
 #include <vector>
 
 #include "BenchCommon.h"
+#include "WindowDriver.h"
 #include "install/ProductNames.h"
+#include "toolkit/images/PaintBuffer.h"
 #include "toolkit/window/ControlLocator.h"
 
 namespace {
@@ -74,18 +75,9 @@ std::wstring Quote(const std::wstring& arg) {
 
 // The file name of the process `pid`; empty when it is gone.
 std::wstring ProcessName(DWORD pid) {
-    std::wstring name;
-    HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE) return name;
-    PROCESSENTRY32W pe = {};
-    pe.dwSize = sizeof(pe);
-    for (BOOL more = ::Process32FirstW(snap, &pe); more; more = ::Process32NextW(snap, &pe))
-        if (pe.th32ProcessID == pid) {
-            name = pe.szExeFile;
-            break;
-        }
-    ::CloseHandle(snap);
-    return name;
+    for (const TProcessEntry& p : ListProcesses())
+        if (p.pid == pid) return p.exe;
+    return std::wstring();
 }
 
 // What a start of the installer meets in other processes. A copy that finds the single-instance
@@ -126,36 +118,25 @@ Surroundings LookAround(DWORD self) {
             s.windowOwner = ProcessName(pid);
         }
     }
-    HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap != INVALID_HANDLE_VALUE) {
-        PROCESSENTRY32W pe = {};
-        pe.dwSize = sizeof(pe);
-        for (BOOL more = ::Process32FirstW(snap, &pe); more; more = ::Process32NextW(snap, &pe))
-            if (_wcsicmp(pe.szExeFile, kProductExeName) == 0) s.product = true;
-        ::CloseHandle(snap);
-    }
+    for (const TProcessEntry& p : ListProcesses())
+        if (_wcsicmp(p.exe.c_str(), kProductExeName) == 0) s.product = true;
     return s;
 }
 
 // Ends every process whose file name is `exeName`, except this one, and waits for each.
 int EndLeftovers(const std::wstring& exeName) {
     int ended = 0;
-    HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE) return 0;
-    PROCESSENTRY32W pe = {};
-    pe.dwSize = sizeof(pe);
     const std::wstring wanted = Lower(exeName);
-    for (BOOL more = ::Process32FirstW(snap, &pe); more; more = ::Process32NextW(snap, &pe)) {
-        if (pe.th32ProcessID == ::GetCurrentProcessId()) continue;
-        if (Lower(pe.szExeFile) != wanted) continue;
-        HANDLE p = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pe.th32ProcessID);
+    for (const TProcessEntry& pe : ListProcesses()) {
+        if (pe.pid == ::GetCurrentProcessId()) continue;
+        if (Lower(pe.exe) != wanted) continue;
+        HANDLE p = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pe.pid);
         if (!p) continue;
         ::TerminateProcess(p, 0);
         ::WaitForSingleObject(p, 10000);
         ::CloseHandle(p);
         ++ended;
     }
-    ::CloseHandle(snap);
     return ended;
 }
 
@@ -297,57 +278,6 @@ void Stop(Started& s) {
     s.pi = {};
 }
 
-UINT LocatorMessage() {
-    static const UINT msg = ::RegisterWindowMessageW(kControlLocatorMessageName);
-    return msg;
-}
-
-// State bits of the control `name` in `hwnd`, 0 when it has none or does not answer.
-LRESULT ControlState(HWND hwnd, const wchar_t* name) {
-    const ATOM atom = ::GlobalAddAtomW(name);
-    if (!atom) return 0;
-    DWORD_PTR bits = 0;
-    if (!::SendMessageTimeoutW(hwnd, LocatorMessage(), atom, CONTROL_QUERY_STATE, SMTO_ABORTIFHUNG, 2000,
-                               &bits))
-        bits = 0;
-    ::GlobalDeleteAtom(atom);
-    return static_cast<LRESULT>(bits);
-}
-
-struct WindowSearch {
-    DWORD pid = 0;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectWindowOf(HWND h, LPARAM lp) {
-    auto* search = reinterpret_cast<WindowSearch*>(lp);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(h, &owner);
-    if (owner == search->pid) search->found.push_back(h);
-    return TRUE;
-}
-
-std::vector<HWND> TopWindowsOf(DWORD pid) {
-    WindowSearch search;
-    search.pid = pid;
-    ::EnumWindows(CollectWindowOf, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-BOOL CALLBACK FindEdit(HWND h, LPARAM lp) {
-    wchar_t cls[32] = {};
-    ::GetClassNameW(h, cls, 32);
-    if (_wcsicmp(cls, L"Edit") != 0) return TRUE;
-    *reinterpret_cast<HWND*>(lp) = h;
-    return FALSE;
-}
-
-HWND FindEditChild(HWND parent) {
-    HWND found = nullptr;
-    ::EnumChildWindows(parent, FindEdit, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 // The window of `pid` that answers for "path_edit", once it is ready; null otherwise.
 HWND ReadyWindow(DWORD pid, bool needEditText) {
     for (HWND h : TopWindowsOf(pid)) {
@@ -371,11 +301,7 @@ HWND WaitReady(const Started& s, bool needEditText, double& ms, double* firstMs 
     for (;;) {
         if (!hadWindow) hadWindow = !TopWindowsOf(s.pi.dwProcessId).empty();
         if (firstMs && *firstMs < 0 && windowClass) {
-            for (HWND h : TopWindowsOf(s.pi.dwProcessId)) {
-                wchar_t cls[128] = {};
-                ::GetClassNameW(h, cls, 128);
-                if (std::wcscmp(cls, windowClass) == 0) *firstMs = bench::NowMs() - s.startMs;
-            }
+            if (FindTopWindowOf(s.pi.dwProcessId, windowClass)) *firstMs = bench::NowMs() - s.startMs;
         }
         if (HWND h = ReadyWindow(s.pi.dwProcessId, needEditText)) {
             ms = bench::NowMs() - s.startMs;
@@ -394,17 +320,9 @@ HWND WaitReady(const Started& s, bool needEditText, double& ms, double* firstMs 
     }
 }
 
+// Clicks a visible control; false when it is not there or not visible.
 bool Click(HWND hwnd, const wchar_t* name) {
-    RECT rc;
-    LRESULT state = 0;
-    if (!QueryControlRect(hwnd, name, rc, &state) || !(state & CONTROL_STATE_VISIBLE)) return false;
-    POINT pt = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
-    ::ScreenToClient(hwnd, &pt);
-    const LPARAM at = MAKELPARAM(pt.x, pt.y);
-    ::PostMessageW(hwnd, WM_MOUSEMOVE, 0, at);
-    ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    ::PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
-    return true;
+    return (ControlState(hwnd, name) & CONTROL_STATE_VISIBLE) && ClickControl(hwnd, name);
 }
 
 // A skinned message box of the process is showing (its layout has an "ok" button).
@@ -431,11 +349,7 @@ int RunStartup(int runs, bool needEditText, const std::vector<std::wstring>& com
             Stop(s);
             return 1;
         }
-        if (windowClass.empty()) {  // learnt from the uncounted first start
-            wchar_t cls[128] = {};
-            ::GetClassNameW(ready, cls, 128);
-            windowClass = cls;
-        }
+        if (windowClass.empty()) windowClass = ClassOf(ready);  // learnt from the uncounted first start
         ::Sleep(kSettleMs);
         const bench::MemoryFigures mem = bench::QueryMemory(s.pi.hProcess);
         Stop(s);
@@ -478,7 +392,7 @@ public:
         if (!m_screen || !m_mem || width <= 0 || height <= 0) return false;
         if (width == m_width && height == m_height) return true;
         void* bits = nullptr;
-        HBITMAP bmp = bench::TopDownDib(m_screen, width, height, &bits);
+        HBITMAP bmp = CreateTopDownDib(m_screen, width, height, &bits);
         if (!bmp) return false;
         if (m_old) ::SelectObject(m_mem, m_old);
         if (m_bitmap) ::DeleteObject(m_bitmap);
@@ -547,12 +461,11 @@ struct Settled {
 
 // A visible top-level window of `pid` of the class `cls`, null while there is none.
 HWND VisibleWindowOf(DWORD pid, const std::wstring& cls) {
-    for (HWND h : TopWindowsOf(pid)) {
-        wchar_t name[128] = {};
-        ::GetClassNameW(h, name, 128);
-        if (cls == name && ::IsWindowVisible(h)) return h;
-    }
-    return nullptr;
+    TWindowFilter filter;
+    filter.classes = {cls};
+    filter.pid = pid;
+    filter.visibleOnly = true;
+    return FirstTopWindow(filter);
 }
 
 // Rows where the settled picture is not one plain colour across its whole width (a plain row
@@ -587,9 +500,7 @@ bool Settle(ScreenReader& reader, Settled& s) {
         Stop(st);
         return false;
     }
-    wchar_t cls[128] = {};
-    ::GetClassNameW(ready, cls, 128);
-    s.windowClass = cls;
+    s.windowClass = ClassOf(ready);
     ::Sleep(kSettleMs);
     ::GetWindowRect(ready, &s.rect);
     const int w = s.rect.right - s.rect.left, h = s.rect.bottom - s.rect.top;
@@ -787,7 +698,7 @@ int RunInstall(const std::wstring& folder, const std::wstring& exe) {
     ::Sleep(kSettleMs);
     const bench::MemoryFigures rest = bench::QueryMemory(s.pi.hProcess);
 
-    HWND edit = FindEditChild(main);
+    HWND edit = FindChildWindow(main, L"Edit");
     DWORD_PTR ignored = 0;
     if (!edit || !::SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()),
                                         SMTO_ABORTIFHUNG, 2000, &ignored)) {

@@ -13,6 +13,7 @@
 //
 // Window selectors: a window class ("CMainWnd", "CMessageBoxErrorWnd", ...), the aliases
 // "main", "error", "success", "box" (either message box), optionally followed by "@PID".
+#include "WindowDriver.h"
 #include "install/ProductNames.h"
 #include "support/ThreadManager.h"
 #include "toolkit/window/ControlLocator.h"
@@ -21,7 +22,6 @@
 #include <objbase.h>
 #include <oleacc.h>
 #include <shellapi.h>
-#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -106,12 +106,7 @@ std::wstring Num(long long value) {
 
 // ------------------------------------------------------------------------- windows
 
-struct Selector {
-    std::vector<std::wstring> classes;
-    DWORD pid = 0;
-};
-
-bool ParseSelector(const std::wstring& text, Selector& sel) {
+bool ParseSelector(const std::wstring& text, TWindowFilter& sel) {
     std::wstring name = text;
     const size_t at = text.find(L'@');
     if (at != std::wstring::npos) {
@@ -135,75 +130,16 @@ bool ParseSelector(const std::wstring& text, Selector& sel) {
     return true;
 }
 
-std::wstring ClassOf(HWND hWnd) {
-    wchar_t buf[256] = {};
-    ::GetClassNameW(hWnd, buf, 256);
-    return buf;
-}
-
-std::wstring TitleOf(HWND hWnd) {
-    wchar_t buf[512] = {};
-    ::InternalGetWindowText(hWnd, buf, 512);
-    return buf;
-}
-
-DWORD PidOf(HWND hWnd) {
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(hWnd, &pid);
-    return pid;
-}
-
-struct FindState {
-    const Selector* sel;
-    bool visibleOnly;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectVisible(HWND hWnd, LPARAM param) {
-    if (::IsWindowVisible(hWnd)) reinterpret_cast<std::vector<HWND>*>(param)->push_back(hWnd);
-    return TRUE;
-}
-
-BOOL CALLBACK CollectWindow(HWND hWnd, LPARAM param) {
-    auto* state = reinterpret_cast<FindState*>(param);
-    if (state->visibleOnly && !::IsWindowVisible(hWnd)) return TRUE;
-    if (state->sel->pid && PidOf(hWnd) != state->sel->pid) return TRUE;
-    const std::wstring cls = ClassOf(hWnd);
-    for (const std::wstring& want : state->sel->classes)
-        if (cls == want) {
-            state->found.push_back(hWnd);
-            break;
-        }
-    return TRUE;
-}
-
-// Top-level windows matching the selector, front to back.
-std::vector<HWND> FindWindows(const Selector& sel, bool visibleOnly) {
-    FindState state{&sel, visibleOnly, {}};
-    ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&state));
-    return state.found;
-}
-
-HWND FindOne(const Selector& sel, bool visibleOnly) {
-    std::vector<HWND> all = FindWindows(sel, visibleOnly);
-    return all.empty() ? nullptr : all.front();
-}
-
-// Polls `probe` every 50 ms until it is true or the timeout has passed.
-template <class Probe>
-bool WaitFor(DWORD timeoutMs, Probe probe) {
-    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
-    for (;;) {
-        if (probe()) return true;
-        if (::GetTickCount64() >= end) return false;
-        ::Sleep(50);
-    }
+// The front-most window of the selector; null when there is none.
+HWND FindOne(TWindowFilter sel, bool visibleOnly) {
+    sel.visibleOnly = visibleOnly;
+    return FirstTopWindow(sel);
 }
 
 std::wstring DescribeWindow(HWND hWnd) {
     RECT rc = {};
     ::GetWindowRect(hWnd, &rc);
-    std::wstring out = Hex(reinterpret_cast<ULONG_PTR>(hWnd)) + L" pid=" + Num(PidOf(hWnd)) + L" class=" +
+    std::wstring out = Hex(reinterpret_cast<ULONG_PTR>(hWnd)) + L" pid=" + Num(ProcessOf(hWnd)) + L" class=" +
                        ClassOf(hWnd) + L" visible=" + Num(::IsWindowVisible(hWnd) ? 1 : 0) + L" iconic=" +
                        Num(::IsIconic(hWnd) ? 1 : 0) + L" enabled=" + Num(::IsWindowEnabled(hWnd) ? 1 : 0) +
                        L" foreground=" + Num(::GetForegroundWindow() == hWnd ? 1 : 0) + L" topmost=" +
@@ -211,6 +147,21 @@ std::wstring DescribeWindow(HWND hWnd) {
                        Num(rc.left) + L"," + Num(rc.top) + L"," + Num(rc.right) + L"," + Num(rc.bottom) +
                        L" title=" + TitleOf(hWnd);
     return out;
+}
+
+std::wstring DescribeWindows(const std::vector<HWND>& windows) {
+    std::wstring out;
+    for (HWND hWnd : windows) out += (out.empty() ? L"" : L"\n") + DescribeWindow(hWnd);
+    return out;
+}
+
+// The one visible top-level window a selector names.
+Result FindVisible(const std::wstring& selector, HWND& hWnd) {
+    TWindowFilter sel;
+    if (!ParseSelector(selector, sel)) return Err(L"bad window selector");
+    hWnd = FindOne(sel, true);
+    if (!hWnd) return Err(L"no visible window " + selector);
+    return Ok();
 }
 
 // ------------------------------------------------------------------------- controls
@@ -223,9 +174,10 @@ struct Located {
 
 // The control `name` in the front-most visible window of the selector.
 Result Locate(const std::wstring& selector, const std::wstring& name, Located& out) {
-    Selector sel;
+    TWindowFilter sel;
     if (!ParseSelector(selector, sel)) return Err(L"bad window selector: " + selector);
-    std::vector<HWND> windows = FindWindows(sel, true);
+    sel.visibleOnly = true;
+    std::vector<HWND> windows = TopWindows(sel);
     if (windows.empty()) return Err(L"no visible window " + selector);
     for (HWND hWnd : windows) {
         RECT rc;
@@ -254,218 +206,21 @@ std::wstring BitNames(LONG_PTR value, const BitName (&names)[N]) {
     return out.empty() ? L"none" : out;
 }
 
-std::wstring StateNames(LRESULT state) {
-    static const BitName names[] = {{CONTROL_STATE_EXISTS, L"exists"},
-                                    {CONTROL_STATE_VISIBLE, L"visible"},
-                                    {CONTROL_STATE_ENABLED, L"enabled"},
-                                    {CONTROL_STATE_SELECTED, L"selected"},
-                                    {CONTROL_STATE_FOCUSED, L"focused"}};
-    return BitNames(state, names);
-}
-
-// ------------------------------------------------------------------------- input
-
-void SendMouseMove(int x, int y) {
-    const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN), top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
-    const int width = ::GetSystemMetrics(SM_CXVIRTUALSCREEN), height = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    // Normalised 0..65535 over the virtual screen, rounded to the pixel's centre.
-    in.mi.dx = static_cast<LONG>(((x - left) * 65536LL + 32768) / (width > 0 ? width : 1));
-    in.mi.dy = static_cast<LONG>(((y - top) * 65536LL + 32768) / (height > 0 ? height : 1));
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-    ::SendInput(1, &in, sizeof in);
-}
-
-void SendMouseButton(bool down) {
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-    ::SendInput(1, &in, sizeof in);
-}
-
-// Moves the pointer in small steps, as a hand does, so that hover tracking sees it arrive.
-void MovePointerTo(int x, int y) {
-    POINT from;
-    if (!::GetCursorPos(&from)) from = {x, y};
-    const int steps = 4;
-    for (int i = 1; i <= steps; ++i) {
-        SendMouseMove(from.x + (x - from.x) * i / steps, from.y + (y - from.y) * i / steps);
-        ::Sleep(15);
-    }
-}
-
-void SendKey(WORD vk, bool down) {
-    INPUT in = {};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-    in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-    switch (vk) {
-    case VK_LEFT:
-    case VK_RIGHT:
-    case VK_UP:
-    case VK_DOWN:
-    case VK_HOME:
-    case VK_END:
-    case VK_DELETE:
-    case VK_INSERT:
-    case VK_PRIOR:
-    case VK_NEXT:
-        in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-        break;
-    default:
-        break;
-    }
-    ::SendInput(1, &in, sizeof in);
-}
-
-void SendUnicodeChar(wchar_t c) {
-    INPUT in[2] = {};
-    for (int i = 0; i < 2; ++i) {
-        in[i].type = INPUT_KEYBOARD;
-        in[i].ki.wScan = c;
-        in[i].ki.dwFlags = KEYEVENTF_UNICODE | (i ? KEYEVENTF_KEYUP : 0);
-    }
-    ::SendInput(2, in, sizeof in[0]);
-}
-
-bool KeyByName(std::wstring name, WORD& vk) {
-    for (wchar_t& c : name) c = static_cast<wchar_t>(towlower(c));
-    const struct {
-        const wchar_t* name;
-        WORD vk;
-    } keys[] = {{L"return", VK_RETURN},  {L"enter", VK_RETURN},    {L"escape", VK_ESCAPE},
-                {L"esc", VK_ESCAPE},     {L"tab", VK_TAB},         {L"space", VK_SPACE},
-                {L"backspace", VK_BACK}, {L"delete", VK_DELETE},   {L"home", VK_HOME},
-                {L"end", VK_END},        {L"left", VK_LEFT},       {L"right", VK_RIGHT},
-                {L"up", VK_UP},          {L"down", VK_DOWN},       {L"alt", VK_MENU},
-                {L"ctrl", VK_CONTROL},   {L"control", VK_CONTROL}, {L"shift", VK_SHIFT}};
-    for (const auto& k : keys)
-        if (name == k.name) {
-            vk = k.vk;
-            return true;
-        }
-    if (name.size() >= 2 && name[0] == L'f') {
-        long n = 0;
-        if (ParseInt(name.substr(1), n) && n >= 1 && n <= 12) {
-            vk = static_cast<WORD>(VK_F1 + n - 1);
-            return true;
-        }
-    }
-    if (name.size() == 1 && ((name[0] >= L'a' && name[0] <= L'z') || (name[0] >= L'0' && name[0] <= L'9'))) {
-        vk = static_cast<WORD>(towupper(name[0]));
-        return true;
-    }
-    return false;
-}
-
-// "alt+F4", "ctrl+a", "Return": modifiers held while the last key is pressed.
-Result PressChord(const std::wstring& chord) {
-    std::vector<WORD> keys;
-    size_t start = 0;
-    for (;;) {
-        const size_t plus = chord.find(L'+', start);
-        const std::wstring part =
-            chord.substr(start, plus == std::wstring::npos ? std::wstring::npos : plus - start);
-        WORD vk = 0;
-        if (!KeyByName(part, vk)) return Err(L"unknown key: " + part);
-        keys.push_back(vk);
-        if (plus == std::wstring::npos) break;
-        start = plus + 1;
-    }
-    for (WORD vk : keys) {
-        SendKey(vk, true);
-        ::Sleep(20);
-    }
-    for (size_t i = keys.size(); i-- > 0;) {
-        SendKey(keys[i], false);
-        ::Sleep(20);
-    }
-    return Ok();
-}
-
 // Clicks the centre of a located control after checking that a user could reach it there:
 // the control is visible and enabled and no other window covers that point.
 Result ClickLocated(const Located& loc, const std::wstring& name) {
     if (!(loc.state & CONTROL_STATE_VISIBLE)) return Err(name + L" is not visible");
-    const int x = (loc.rect.left + loc.rect.right) / 2, y = (loc.rect.top + loc.rect.bottom) / 2;
-    HWND atPoint = ::WindowFromPoint({x, y});
-    if (!atPoint || ::GetAncestor(atPoint, GA_ROOT) != loc.hWnd)
-        return Err(name + L" is covered by " +
-                   (atPoint ? ClassOf(::GetAncestor(atPoint, GA_ROOT)) : L"nothing"));
-    MovePointerTo(x, y);
-    ::Sleep(40);
-    SendMouseButton(true);
-    ::Sleep(60);
-    SendMouseButton(false);
-    ::Sleep(60);
-    return Ok(Num(x) + L"," + Num(y));
+    const POINT at = {(loc.rect.left + loc.rect.right) / 2, (loc.rect.top + loc.rect.bottom) / 2};
+    std::wstring coveredBy;
+    if (!ClickAtPoint(loc.hWnd, at, coveredBy))
+        return Err(name + L" is covered by " + (coveredBy.empty() ? L"nothing" : coveredBy));
+    return Ok(Num(at.x) + L"," + Num(at.y));
 }
 
-// ------------------------------------------------------------------------- reading texts
-// child-text: the first native edit child window of a window (the demo product shows its
-// command line in one).
-
-struct ChildSearch {
-    RECT area;
-    HWND found;
-};
-
-BOOL CALLBACK FindEditChild(HWND hWnd, LPARAM param) {
-    auto* search = reinterpret_cast<ChildSearch*>(param);
-    if (_wcsicmp(ClassOf(hWnd).c_str(), L"Edit") != 0) return TRUE;
-    RECT rc, inter;
-    ::GetWindowRect(hWnd, &rc);
-    if (::IntersectRect(&inter, &rc, &search->area)) {
-        search->found = hWnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// Types text as Unicode key strokes into whatever holds the keyboard focus.
-Result TypeText(const std::wstring& text) {
-    for (wchar_t c : text) {
-        SendUnicodeChar(c);
-        ::Sleep(10);
-    }
-    ::Sleep(100);
+Result Press(const std::wstring& chord) {
+    std::wstring unknown;
+    if (!PressChord(chord, unknown)) return Err(L"unknown key: " + unknown);
     return Ok();
-}
-
-// The one visible top-level window a selector names.
-Result FindVisible(const std::wstring& selector, HWND& hWnd) {
-    Selector sel;
-    if (!ParseSelector(selector, sel)) return Err(L"bad window selector");
-    hWnd = FindOne(sel, true);
-    if (!hWnd) return Err(L"no visible window " + selector);
-    return Ok();
-}
-
-BOOL CALLBACK CollectChild(HWND hWnd, LPARAM list) {
-    reinterpret_cast<std::vector<HWND>*>(list)->push_back(hWnd);
-    return TRUE;
-}
-
-bool GetTextOf(HWND hWnd, std::wstring& text) {
-    DWORD_PTR len = 0;
-    if (!::SendMessageTimeoutW(hWnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &len)) return false;
-    std::wstring buf(static_cast<size_t>(len) + 2, L'\0');
-    DWORD_PTR got = 0;
-    if (!::SendMessageTimeoutW(hWnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(&buf[0]),
-                               SMTO_ABORTIFHUNG, 5000, &got))
-        return false;
-    buf.resize(static_cast<size_t>(got));
-    text = buf;
-    return true;
-}
-
-// A control's text as the toolkit holds it; for an edit field, the text of its native window.
-Result ReadControlText(const Located& loc, const std::wstring& name) {
-    std::wstring text;
-    if (!QueryControlText(loc.hWnd, name.c_str(), text)) return Err(L"cannot read the text of " + name);
-    return Ok(text);
 }
 
 // ------------------------------------------------------------------------- accessible tree
@@ -588,7 +343,7 @@ Result ReadAccChildren(IAccessible* acc, const std::wstring& path, std::vector<A
 }
 
 Result ReadAccTree(const std::wstring& selector, std::vector<AccItem>& items, IAccessible** keep = nullptr) {
-    Selector sel;
+    TWindowFilter sel;
     if (!ParseSelector(selector, sel)) return Err(L"bad window selector: " + selector);
     HWND hWnd = FindOne(sel, true);
     if (!hWnd) return Err(L"no visible window " + selector);
@@ -734,286 +489,310 @@ Result TakeEvents() {
     return Ok(out);
 }
 
-// ------------------------------------------------------------------------- processes
-
-struct ProcessInfo {
-    DWORD pid;
-    std::wstring exe;
-};
-
-std::vector<ProcessInfo> ListProcesses() {
-    std::vector<ProcessInfo> out;
-    HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE) return out;
-    PROCESSENTRY32W pe = {};
-    pe.dwSize = sizeof pe;
-    for (BOOL more = ::Process32FirstW(snap, &pe); more; more = ::Process32NextW(snap, &pe))
-        out.push_back({pe.th32ProcessID, pe.szExeFile});
-    ::CloseHandle(snap);
-    return out;
-}
-
 // ------------------------------------------------------------------------- commands
 
-DWORD TimeoutArg(const std::vector<std::wstring>& args, size_t index, DWORD fallback) {
+typedef std::vector<std::wstring> Args;  // the command's name first
+
+DWORD TimeoutArg(const Args& args, size_t index, DWORD fallback) {
     long value = 0;
     if (index < args.size() && ParseInt(args[index], value) && value >= 0) return static_cast<DWORD>(value);
     return fallback;
 }
 
-LRESULT StateBitByName(const std::wstring& name, bool& negate, bool& known) {
-    negate = false;
-    known = true;
-    if (name == L"exists") return CONTROL_STATE_EXISTS;
-    if (name == L"visible") return CONTROL_STATE_VISIBLE;
-    if (name == L"hidden") {
-        negate = true;
-        return CONTROL_STATE_VISIBLE;
-    }
-    if (name == L"enabled") return CONTROL_STATE_ENABLED;
-    if (name == L"disabled") {
-        negate = true;
-        return CONTROL_STATE_ENABLED;
-    }
-    if (name == L"selected") return CONTROL_STATE_SELECTED;
-    if (name == L"unselected") {
-        negate = true;
-        return CONTROL_STATE_SELECTED;
-    }
-    if (name == L"focused") return CONTROL_STATE_FOCUSED;
-    known = false;
-    return 0;
+Result ListWindows(const Args& a) {
+    TWindowFilter sel;
+    if (!ParseSelector(a[1], sel)) return Err(L"bad window selector");
+    return Ok(DescribeWindows(TopWindows(sel)));
 }
 
-const wchar_t kUsage[] =
-    L"usage: uidriver COMMAND ARGS... | uidriver --stdin\n"
-    L"  windows SEL                      list matching top-level windows (hidden ones too)\n"
-    L"  zorder                           all visible top-level windows, front to back\n"
-    L"  wait-window SEL [MS]             wait until a visible window SEL exists\n"
-    L"  wait-no-window SEL [MS]          wait until no visible window SEL exists\n"
-    L"  wait-gone SEL [MS]               wait until no window SEL exists at all\n"
-    L"  state SEL NAME                   the control's state bits by name\n"
-    L"  rect SEL NAME                    the control's screen rectangle\n"
-    L"  wait-control SEL NAME STATE [MS] STATE: exists visible hidden enabled disabled\n"
-    L"                                   selected unselected focused\n"
-    L"  click SEL NAME                   click the control's centre with the mouse\n"
-    L"  type SEL NAME TEXT               click the field, select all, type TEXT (may be empty)\n"
-    L"  key CHORD                        press keys, e.g. Return, alt+F4, ctrl+a\n"
-    L"  keys TEXT                        type TEXT into whatever holds the keyboard focus\n"
-    L"  activate SEL                     make the window the foreground window\n"
-    L"  move SEL X Y                     move the window's top-left corner to X,Y\n"
-    L"  children SEL                     \"class: text\" of every child window, one a line\n"
-    L"  text SEL NAME                    the control's text\n"
-    L"  child-text SEL                   the text of the window's first edit child window\n"
-    L"  pids EXE                         ids of the processes whose file name is EXE\n"
-    L"  acc-tree SEL                     the window's accessible object and its children, one\n"
-    L"                                   per line: path role name states value x,y,w,h; a\n"
-    L"                                   child object's own children follow it (path 9/4)\n"
-    L"  acc-find SEL NAME                the visible accessible child of that name\n"
-    L"  acc-click SEL NAME               click the centre of that child with the mouse\n"
-    L"  acc-focus SEL                    the child the window reports as focused\n"
-    L"  events-start | events-take | events-stop\n"
-    L"                                   collect the readers' events of the installer's\n"
-    L"                                   windows: event class id role name states value rect,\n"
-    L"                                   the object as read when the event arrived\n"
-    L"  sleep MS\n"
-    L"SEL: a window class or main, error, success, box; optionally SEL@PID\n";
+Result ZOrder(const Args&) {
+    TWindowFilter visible;
+    visible.visibleOnly = true;
+    return Ok(DescribeWindows(TopWindows(visible)));
+}
 
-Result Run(const std::vector<std::wstring>& args) {
-    if (args.empty()) return Err(L"no command");
-    const std::wstring& cmd = args[0];
-    auto need = [&](size_t n) { return args.size() >= n + 1; };
-
-    if (cmd == L"windows" && need(1)) {
-        Selector sel;
-        if (!ParseSelector(args[1], sel)) return Err(L"bad window selector");
-        std::wstring out;
-        for (HWND hWnd : FindWindows(sel, false)) out += (out.empty() ? L"" : L"\n") + DescribeWindow(hWnd);
-        return Ok(out);
-    }
-    if (cmd == L"zorder") {
-        std::vector<HWND> all;
-        ::EnumWindows(CollectVisible, reinterpret_cast<LPARAM>(&all));
-        std::wstring out;
-        for (HWND hWnd : all) out += (out.empty() ? L"" : L"\n") + DescribeWindow(hWnd);
-        return Ok(out);
-    }
-    if ((cmd == L"wait-window" || cmd == L"wait-no-window" || cmd == L"wait-gone") && need(1)) {
-        Selector sel;
-        if (!ParseSelector(args[1], sel)) return Err(L"bad window selector");
-        const bool wantPresent = cmd == L"wait-window";
-        const bool visibleOnly = cmd != L"wait-gone";
-        HWND last = nullptr;
-        const bool met = WaitFor(TimeoutArg(args, 2, 10000), [&] {
+// Waits until a window of the selector is there (wantPresent) or is not, counting only
+// visible ones or every one.
+Result WaitWindow(const Args& a, bool wantPresent, bool visibleOnly) {
+    TWindowFilter sel;
+    if (!ParseSelector(a[1], sel)) return Err(L"bad window selector");
+    HWND last = nullptr;
+    const bool met = WaitUntil(
+        [&] {
             last = FindOne(sel, visibleOnly);
             return (last != nullptr) == wantPresent;
-        });
-        if (!met) return Err(L"timeout waiting for " + cmd + L" " + args[1]);
-        return Ok(wantPresent ? DescribeWindow(last) : std::wstring());
-    }
-    if (cmd == L"state" && need(2)) {
-        Located loc;
-        Result r = Locate(args[1], args[2], loc);
-        if (!r.ok) return r;
-        return Ok(StateNames(loc.state));
-    }
-    if (cmd == L"rect" && need(2)) {
-        Located loc;
-        Result r = Locate(args[1], args[2], loc);
-        if (!r.ok) return r;
-        return Ok(Num(loc.rect.left) + L"," + Num(loc.rect.top) + L"," + Num(loc.rect.right) + L"," +
-                  Num(loc.rect.bottom));
-    }
-    if (cmd == L"wait-control" && need(3)) {
-        bool negate = false, known = false;
-        const LRESULT bit = StateBitByName(args[3], negate, known);
-        if (!known) return Err(L"unknown state " + args[3]);
-        Located loc;
-        Result last = Err(L"");
-        const bool met = WaitFor(TimeoutArg(args, 4, 10000), [&] {
-            last = Locate(args[1], args[2], loc);
+        },
+        TimeoutArg(a, 2, 10000), 50);
+    if (!met) return Err(L"timeout waiting for " + a[0] + L" " + a[1]);
+    return Ok(wantPresent ? DescribeWindow(last) : std::wstring());
+}
+Result WaitForWindow(const Args& a) { return WaitWindow(a, true, true); }
+Result WaitNoWindow(const Args& a) { return WaitWindow(a, false, true); }
+Result WaitGone(const Args& a) { return WaitWindow(a, false, false); }
+
+Result State(const Args& a) {
+    Located loc;
+    Result r = Locate(a[1], a[2], loc);
+    if (!r.ok) return r;
+    return Ok(ControlStateNames(loc.state));
+}
+
+Result Rect(const Args& a) {
+    Located loc;
+    Result r = Locate(a[1], a[2], loc);
+    if (!r.ok) return r;
+    return Ok(Num(loc.rect.left) + L"," + Num(loc.rect.top) + L"," + Num(loc.rect.right) + L"," +
+              Num(loc.rect.bottom));
+}
+
+Result WaitControl(const Args& a) {
+    LRESULT bit = 0;
+    bool negate = false;
+    if (!ControlStateByName(a[3], bit, negate)) return Err(L"unknown state " + a[3]);
+    Located loc;
+    Result last = Err(L"");
+    const bool met = WaitUntil(
+        [&] {
+            last = Locate(a[1], a[2], loc);
             if (!last.ok) return false;
             return ((loc.state & bit) != 0) != negate;
-        });
-        if (!met)
-            return Err(L"timeout: " + args[2] + L" not " + args[3] +
-                       (last.ok ? L" (state " + StateNames(loc.state) + L")" : L" (" + last.text + L")"));
-        return Ok(StateNames(loc.state));
-    }
-    if (cmd == L"click" && need(2)) {
-        Located loc;
-        Result r = Locate(args[1], args[2], loc);
-        if (!r.ok) return r;
-        return ClickLocated(loc, args[2]);
-    }
-    if (cmd == L"type" && need(2)) {
-        Located loc;
-        Result r = Locate(args[1], args[2], loc);
-        if (!r.ok) return r;
-        r = ClickLocated(loc, args[2]);
-        if (!r.ok) return r;
-        // Select everything the field holds and type over it.
-        PressChord(L"End");
-        PressChord(L"shift+Home");
-        PressChord(L"Delete");
-        const std::wstring text = need(3) ? args[3] : std::wstring();
-        r = TypeText(text);
-        if (!r.ok) return r;
-        // The keys are queued, not yet handled: wait until the field shows what was typed (a
-        // busy machine can take seconds), so that the caller reads the result, not a race.
-        // A field that never shows it is the caller's finding, read back with "text".
-        const DWORD start = ::GetTickCount();
-        std::wstring shown;
-        while (!(QueryControlText(loc.hWnd, args[2].c_str(), shown) && shown == text) &&
-               ::GetTickCount() - start < 10000)
-            ::Sleep(20);
-        return r;
-    }
-    // Whatever window holds the keyboard focus gets them: no click first.
-    if (cmd == L"keys" && need(1)) return TypeText(args[1]);
-    if (cmd == L"activate" && need(1)) {
-        HWND hWnd = nullptr;
-        Result r = FindVisible(args[1], hWnd);
-        if (!r.ok) return r;
-        if (!::SetForegroundWindow(hWnd)) return Err(L"cannot bring " + args[1] + L" to the foreground");
-        ::Sleep(200);
-        return Ok();
-    }
-    if (cmd == L"children" && need(1)) {
-        HWND hWnd = nullptr;
-        Result r = FindVisible(args[1], hWnd);
-        if (!r.ok) return r;
-        std::vector<HWND> children;
-        ::EnumChildWindows(hWnd, CollectChild, reinterpret_cast<LPARAM>(&children));
-        std::wstring out;
-        for (HWND child : children) {
-            std::wstring text;
-            GetTextOf(child, text);
-            out += (out.empty() ? L"" : L"\n") + ClassOf(child) + L": " + text;
-        }
-        return Ok(out);
-    }
-    if (cmd == L"move" && need(3)) {
-        HWND hWnd = nullptr;
-        Result r = FindVisible(args[1], hWnd);
-        if (!r.ok) return r;
-        long x = 0, y = 0;
-        if (!ParseInt(args[2], x) || !ParseInt(args[3], y)) return Err(L"bad position");
-        ::SetWindowPos(hWnd, nullptr, static_cast<int>(x), static_cast<int>(y), 0, 0,
-                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        ::Sleep(200);
-        return Ok();
-    }
-    if (cmd == L"key" && need(1)) return PressChord(args[1]);
-    if (cmd == L"text" && need(2)) {
-        Located loc;
-        Result r = Locate(args[1], args[2], loc);
-        if (!r.ok) return r;
-        return ReadControlText(loc, args[2]);
-    }
-    if (cmd == L"child-text" && need(1)) {
-        Selector sel;
-        if (!ParseSelector(args[1], sel)) return Err(L"bad window selector");
-        HWND hWnd = FindOne(sel, true);
-        if (!hWnd) return Err(L"no visible window " + args[1]);
-        RECT everywhere = {-100000, -100000, 100000, 100000};
-        ChildSearch search{everywhere, nullptr};
-        ::EnumChildWindows(hWnd, FindEditChild, reinterpret_cast<LPARAM>(&search));
+        },
+        TimeoutArg(a, 4, 10000), 50);
+    if (!met)
+        return Err(L"timeout: " + a[2] + L" not " + a[3] +
+                   (last.ok ? L" (state " + ControlStateNames(loc.state) + L")" : L" (" + last.text + L")"));
+    return Ok(ControlStateNames(loc.state));
+}
+
+Result Click(const Args& a) {
+    Located loc;
+    Result r = Locate(a[1], a[2], loc);
+    if (!r.ok) return r;
+    return ClickLocated(loc, a[2]);
+}
+
+Result Type(const Args& a) {
+    Located loc;
+    Result r = Locate(a[1], a[2], loc);
+    if (!r.ok) return r;
+    r = ClickLocated(loc, a[2]);
+    if (!r.ok) return r;
+    // Select everything the field holds and type over it.
+    Press(L"End");
+    Press(L"shift+Home");
+    Press(L"Delete");
+    const std::wstring text = a.size() > 3 ? a[3] : std::wstring();
+    TypeText(text);
+    // The keys are queued, not yet handled: wait until the field shows what was typed (a
+    // busy machine can take seconds), so that the caller reads the result, not a race.
+    // A field that never shows it is the caller's finding, read back with "text".
+    std::wstring shown;
+    WaitUntil([&] { return QueryControlText(loc.hWnd, a[2].c_str(), shown) && shown == text; }, 10000, 20);
+    return Ok();
+}
+
+Result Key(const Args& a) { return Press(a[1]); }
+
+// Whatever window holds the keyboard focus gets them: no click first.
+Result Keys(const Args& a) {
+    TypeText(a[1]);
+    return Ok();
+}
+
+Result Activate(const Args& a) {
+    HWND hWnd = nullptr;
+    Result r = FindVisible(a[1], hWnd);
+    if (!r.ok) return r;
+    if (!::SetForegroundWindow(hWnd)) return Err(L"cannot bring " + a[1] + L" to the foreground");
+    ::Sleep(200);
+    return Ok();
+}
+
+Result Move(const Args& a) {
+    HWND hWnd = nullptr;
+    Result r = FindVisible(a[1], hWnd);
+    if (!r.ok) return r;
+    long x = 0, y = 0;
+    if (!ParseInt(a[2], x) || !ParseInt(a[3], y)) return Err(L"bad position");
+    ::SetWindowPos(hWnd, nullptr, static_cast<int>(x), static_cast<int>(y), 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::Sleep(200);
+    return Ok();
+}
+
+Result Children(const Args& a) {
+    HWND hWnd = nullptr;
+    Result r = FindVisible(a[1], hWnd);
+    if (!r.ok) return r;
+    std::wstring out;
+    for (HWND child : ChildWindows(hWnd)) {
         std::wstring text;
-        if (!search.found || !GetTextOf(search.found, text)) return Err(L"no edit child in " + args[1]);
-        return Ok(text);
+        ReadWindowText(child, text);
+        out += (out.empty() ? L"" : L"\n") + ClassOf(child) + L": " + text;
     }
-    if (cmd == L"pids" && need(1)) {
-        std::wstring out;
-        for (const ProcessInfo& p : ListProcesses())
-            if (_wcsicmp(p.exe.c_str(), args[1].c_str()) == 0) out += (out.empty() ? L"" : L" ") + Num(p.pid);
-        return Ok(out);
+    return Ok(out);
+}
+
+// A control's text as the toolkit holds it; for an edit field, the text of its native window.
+Result Text(const Args& a) {
+    Located loc;
+    Result r = Locate(a[1], a[2], loc);
+    if (!r.ok) return r;
+    std::wstring text;
+    if (!QueryControlText(loc.hWnd, a[2].c_str(), text)) return Err(L"cannot read the text of " + a[2]);
+    return Ok(text);
+}
+
+// The first native edit child window of a window (the demo product shows its command line in
+// one).
+Result ChildText(const Args& a) {
+    TWindowFilter sel;
+    if (!ParseSelector(a[1], sel)) return Err(L"bad window selector");
+    HWND hWnd = FindOne(sel, true);
+    if (!hWnd) return Err(L"no visible window " + a[1]);
+    HWND edit = FindChildWindow(hWnd, L"Edit");
+    std::wstring text;
+    if (!edit || !ReadWindowText(edit, text)) return Err(L"no edit child in " + a[1]);
+    return Ok(text);
+}
+
+Result Pids(const Args& a) {
+    std::wstring out;
+    for (const TProcessEntry& p : ListProcesses())
+        if (_wcsicmp(p.exe.c_str(), a[1].c_str()) == 0) out += (out.empty() ? L"" : L" ") + Num(p.pid);
+    return Ok(out);
+}
+
+Result AccTree(const Args& a) {
+    std::vector<AccItem> items;
+    Result r = ReadAccTree(a[1], items);
+    if (!r.ok) return r;
+    std::wstring out;
+    for (const AccItem& item : items) out += (out.empty() ? L"" : L"\n") + AccLine(item);
+    return Ok(out);
+}
+
+Result AccFind(const Args& a) {
+    AccItem item;
+    Result r = FindAccItem(a[1], a[2], item);
+    if (!r.ok) return r;
+    return Ok(AccLine(item));
+}
+
+Result AccClick(const Args& a) {
+    AccItem item;
+    Result r = FindAccItem(a[1], a[2], item);
+    if (!r.ok) return r;
+    Located loc;
+    TWindowFilter sel;
+    ParseSelector(a[1], sel);
+    loc.hWnd = FindOne(sel, true);
+    loc.rect = item.rect;
+    loc.state = CONTROL_STATE_VISIBLE;
+    return ClickLocated(loc, a[2]);
+}
+
+Result AccFocus(const Args& a) {
+    std::vector<AccItem> items;
+    IAccessible* acc = nullptr;
+    Result r = ReadAccTree(a[1], items, &acc);
+    if (!r.ok) return r;
+    VARIANT focus;
+    ::VariantInit(&focus);
+    HRESULT hr = acc->get_accFocus(&focus);
+    // The window names the focused control by its id wherever it is, as its events do.
+    AccItem item;
+    if (hr == S_OK && focus.vt == VT_I4) item = DescribeChild(acc, focus.lVal);
+    acc->Release();
+    if (hr != S_OK || focus.vt != VT_I4) return Ok(L"none");
+    if (item.role == 0) return Err(L"focus on an unknown child " + Num(focus.lVal));
+    return Ok(AccLine(item));
+}
+
+Result EventsStart(const Args&) { return StartEvents(); }
+Result EventsTake(const Args&) { return TakeEvents(); }
+Result EventsStop(const Args&) { return StopEvents(); }
+
+Result SleepFor(const Args& a) {
+    ::Sleep(TimeoutArg(a, 1, 0));
+    return Ok();
+}
+
+// The commands in the order of the usage text, which is made from them. A command whose help
+// is null shares the line of the one before it.
+const struct {
+    const wchar_t* name;
+    const wchar_t* args;  // as the usage shows them
+    size_t needs;         // arguments that must be given
+    Result (*run)(const Args&);
+    const wchar_t* help;  // the lines after the first go to the help column too
+} kCommands[] = {
+    {L"windows", L"SEL", 1, ListWindows, L"list matching top-level windows (hidden ones too)"},
+    {L"zorder", L"", 0, ZOrder, L"all visible top-level windows, front to back"},
+    {L"wait-window", L"SEL [MS]", 1, WaitForWindow, L"wait until a visible window SEL exists"},
+    {L"wait-no-window", L"SEL [MS]", 1, WaitNoWindow, L"wait until no visible window SEL exists"},
+    {L"wait-gone", L"SEL [MS]", 1, WaitGone, L"wait until no window SEL exists at all"},
+    {L"state", L"SEL NAME", 2, State, L"the control's state bits by name"},
+    {L"rect", L"SEL NAME", 2, Rect, L"the control's screen rectangle"},
+    {L"wait-control", L"SEL NAME STATE [MS]", 3, WaitControl,
+     L"STATE: exists visible hidden enabled disabled\nselected unselected focused"},
+    {L"click", L"SEL NAME", 2, Click, L"click the control's centre with the mouse"},
+    {L"type", L"SEL NAME TEXT", 2, Type, L"click the field, select all, type TEXT (may be empty)"},
+    {L"key", L"CHORD", 1, Key, L"press keys, e.g. Return, alt+F4, ctrl+a"},
+    {L"keys", L"TEXT", 1, Keys, L"type TEXT into whatever holds the keyboard focus"},
+    {L"activate", L"SEL", 1, Activate, L"make the window the foreground window"},
+    {L"move", L"SEL X Y", 3, Move, L"move the window's top-left corner to X,Y"},
+    {L"children", L"SEL", 1, Children, L"\"class: text\" of every child window, one a line"},
+    {L"text", L"SEL NAME", 2, Text, L"the control's text"},
+    {L"child-text", L"SEL", 1, ChildText, L"the text of the window's first edit child window"},
+    {L"pids", L"EXE", 1, Pids, L"ids of the processes whose file name is EXE"},
+    {L"acc-tree", L"SEL", 1, AccTree,
+     L"the window's accessible object and its children, one\nper line: path role name states value x,y,w,h; "
+     L"a\n"
+     L"child object's own children follow it (path 9/4)"},
+    {L"acc-find", L"SEL NAME", 2, AccFind, L"the visible accessible child of that name"},
+    {L"acc-click", L"SEL NAME", 2, AccClick, L"click the centre of that child with the mouse"},
+    {L"acc-focus", L"SEL", 1, AccFocus, L"the child the window reports as focused"},
+    {L"events-start", L"", 0, EventsStart,
+     L"collect the readers' events of the installer's\nwindows: event class id role name states value rect,\n"
+     L"the object as read when the event arrived"},
+    {L"events-take", L"", 0, EventsTake, nullptr},
+    {L"events-stop", L"", 0, EventsStop, nullptr},
+    {L"sleep", L"MS", 1, SleepFor, L""},
+};
+
+// The usage text: each command's name and arguments, its help in a column of its own (on the
+// next line when they reach into it).
+std::wstring Usage() {
+    const size_t column = 35;
+    const std::wstring indent(column, L' ');
+    std::wstring out = L"usage: uidriver COMMAND ARGS... | uidriver --stdin\n";
+    const size_t count = sizeof kCommands / sizeof kCommands[0];
+    for (size_t i = 0; i < count; ++i) {
+        std::wstring line = L"  " + std::wstring(kCommands[i].name);
+        if (*kCommands[i].args) line += L" " + std::wstring(kCommands[i].args);
+        const wchar_t* help = kCommands[i].help;
+        for (; i + 1 < count && !kCommands[i + 1].help; ++i)
+            line += L" | " + std::wstring(kCommands[i + 1].name);
+        std::wstring lines = help;
+        for (size_t nl = lines.find(L'\n'); nl != std::wstring::npos; nl = lines.find(L'\n', nl + 1 + column))
+            lines.insert(nl + 1, indent);
+        if (lines.empty())
+            out += line;
+        else if (line.size() < column)
+            out += line + std::wstring(column - line.size(), L' ') + lines;
+        else
+            out += line + L"\n" + indent + lines;
+        out += L"\n";
     }
-    if (cmd == L"acc-tree" && need(1)) {
-        std::vector<AccItem> items;
-        Result r = ReadAccTree(args[1], items);
-        if (!r.ok) return r;
-        std::wstring out;
-        for (const AccItem& item : items) out += (out.empty() ? L"" : L"\n") + AccLine(item);
-        return Ok(out);
-    }
-    if ((cmd == L"acc-find" || cmd == L"acc-click") && need(2)) {
-        AccItem item;
-        Result r = FindAccItem(args[1], args[2], item);
-        if (!r.ok) return r;
-        if (cmd == L"acc-find") return Ok(AccLine(item));
-        Located loc;
-        Selector sel;
-        ParseSelector(args[1], sel);
-        loc.hWnd = FindOne(sel, true);
-        loc.rect = item.rect;
-        loc.state = CONTROL_STATE_VISIBLE;
-        return ClickLocated(loc, args[2]);
-    }
-    if (cmd == L"acc-focus" && need(1)) {
-        std::vector<AccItem> items;
-        IAccessible* acc = nullptr;
-        Result r = ReadAccTree(args[1], items, &acc);
-        if (!r.ok) return r;
-        VARIANT focus;
-        ::VariantInit(&focus);
-        HRESULT hr = acc->get_accFocus(&focus);
-        // The window names the focused control by its id wherever it is, as its events do.
-        AccItem item;
-        if (hr == S_OK && focus.vt == VT_I4) item = DescribeChild(acc, focus.lVal);
-        acc->Release();
-        if (hr != S_OK || focus.vt != VT_I4) return Ok(L"none");
-        if (item.role == 0) return Err(L"focus on an unknown child " + Num(focus.lVal));
-        return Ok(AccLine(item));
-    }
-    if (cmd == L"events-start") return StartEvents();
-    if (cmd == L"events-take") return TakeEvents();
-    if (cmd == L"events-stop") return StopEvents();
-    if (cmd == L"sleep" && need(1)) {
-        ::Sleep(TimeoutArg(args, 1, 0));
-        return Ok();
-    }
-    return Err(L"unknown command or missing arguments: " + cmd);
+    return out + L"SEL: a window class or main, error, success, box; optionally SEL@PID\n";
+}
+
+Result Run(const Args& args) {
+    if (args.empty()) return Err(L"no command");
+    for (const auto& command : kCommands)
+        if (args[0] == command.name && args.size() > command.needs) return command.run(args);
+    return Err(L"unknown command or missing arguments: " + args[0]);
 }
 
 std::vector<std::wstring> SplitLine(const std::wstring& line) {
@@ -1048,7 +827,7 @@ int RunStdin() {
             std::string line = pending.substr(0, nl);
             pending.erase(0, nl + 1);
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            std::vector<std::wstring> args = SplitLine(FromUtf8(line));
+            Args args = SplitLine(FromUtf8(line));
             if (args.empty()) continue;
             if (args[0] == L"quit") return 0;
             Answer(Run(args));
@@ -1065,7 +844,7 @@ int wmain(int argc, wchar_t** argv) {
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     std::vector<std::wstring> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == L"--help" || args[0] == L"-h") {
-        const std::string usage = ToUtf8(kUsage);
+        const std::string usage = ToUtf8(Usage());
         DWORD written = 0;
         ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), usage.data(), static_cast<DWORD>(usage.size()),
                     &written, nullptr);
