@@ -1,4 +1,5 @@
 #include "RenderUI.h"
+#include "PaintBuffer.h"
 #include "toolkit/base/GdiObject.h"
 
 BOOL AlphaBlendUI(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy,
@@ -20,14 +21,8 @@ void FillColor(HDC hDC, const RECT& rc, DWORD argb) {
         return;
     }
     // One premultiplied pixel stretched over the rectangle.
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = 1;
-    bmi.bmiHeader.biHeight = 1;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    CGdiObject<HBITMAP> pixel(::CreateDIBSection(hDC, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    CGdiObject<HBITMAP> pixel(CreateTopDownDib(hDC, 1, 1, &bits));
     if (!pixel || !bits) return;
     BYTE* p = static_cast<BYTE*>(bits);
     p[0] = static_cast<BYTE>((argb & 0xFF) * a / 255);
@@ -105,14 +100,8 @@ void DrawImageAttribute(HDC hDC, const RECT& rcControl, const TImageInfo& image,
 bool TintImage(const TImageInfo& image, DWORD argb, TImageInfo& out) {
     DIBSECTION dib = {};
     if (::GetObjectW(image.bitmap.Get(), sizeof dib, &dib) != sizeof dib || !dib.dsBm.bmBits) return false;
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = image.width;
-    bmi.bmiHeader.biHeight = -image.height;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    out.bitmap.Reset(::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    out.bitmap.Reset(CreateTopDownDib(nullptr, image.width, image.height, &bits));
     if (!out.bitmap || !bits) return false;
     out.width = image.width;
     out.height = image.height;
