@@ -65,11 +65,17 @@ HWND FindChildWindow(HWND parent, const wchar_t* className);
 bool ReadWindowText(HWND window, std::wstring& text);
 
 // ------------------------------------------------------------------------- controls
-// Through the toolkit's locator (toolkit/window/ControlLocator.h), which also reads a control's
-// rectangle (QueryControlRect) and text (QueryControlText).
+// The client of the toolkit's locator message (toolkit/window/ControlLocator.h): a skinned
+// window, of this process or another, answers for its controls by their layout names.
 
-// The control's state bits, 0 when it does not exist.
+// The control's state bits (CONTROL_STATE_*), one message and no more, so that a driver that
+// polls for a state asks only this. 0 when it does not exist or the window does not answer.
 LRESULT ControlState(HWND window, const wchar_t* name);
+// Where the control is on the screen. False when the window has no such control.
+bool QueryControlRect(HWND window, const wchar_t* name, RECT& screenRect, LRESULT* state = nullptr);
+// The text that the control shows. False when the window has no such control; an empty text
+// for an empty (or over-long) one.
+bool QueryControlText(HWND window, const wchar_t* name, std::wstring& text);
 // "exists,visible,..." for the bits set; "none" when none is.
 std::wstring ControlStateNames(LRESULT state);
 // A state as a word: exists visible hidden enabled disabled selected unselected focused. `bit`

@@ -1,6 +1,7 @@
 #include "GuiTestEnvironment.h"
 #include "MessagePump.h"
 #include "TestWindow.h"
+#include "WindowDriver.h"
 #include <commctrl.h>
 
 #include <memory>

@@ -1,11 +1,10 @@
 #pragma once
 #include <windows.h>
 
-#include <string>
-
-// Lets a test driver in another process find a named control on screen. Send the
-// registered message named by kControlLocatorMessageName to a toolkit window with
-// wParam = a global atom holding the control's name and lParam = one of the queries below.
+// Lets a test driver in another process find a named control on screen; the driver's side is
+// in the tests' window driver (tests/common/WindowDriver.h). It sends the registered message
+// named by kControlLocatorMessageName to a toolkit window with wParam = a global atom holding
+// the control's name and lParam = one of the queries below.
 //   CONTROL_QUERY_TOP_LEFT      -> MAKELRESULT(left, top) of the control, screen coordinates
 //   CONTROL_QUERY_BOTTOM_RIGHT  -> MAKELRESULT(right, bottom), screen coordinates (exclusive)
 //   CONTROL_QUERY_STATE         -> CONTROL_STATE_* bits; 0 when no control has that name
@@ -32,15 +31,3 @@ enum : LRESULT {
 };
 
 UINT GetControlLocatorMessage();
-
-// Driver side: the CONTROL_STATE_* bits of the control `name` of `hWnd`, one message and no
-// more (a driver that polls for a state asks only this). 0 when it has no such control or does
-// not answer.
-LRESULT QueryControlState(HWND hWnd, const wchar_t* name);
-
-// Driver side: asks `hWnd` where the control `name` is. False when it has no such control.
-bool QueryControlRect(HWND hWnd, const wchar_t* name, RECT& screenRect, LRESULT* state = nullptr);
-
-// Driver side: the text that the control `name` of `hWnd` shows. False when it has no such
-// control; an empty text for an empty (or over-long) one.
-bool QueryControlText(HWND hWnd, const wchar_t* name, std::wstring& text);
