@@ -131,30 +131,36 @@ TEST(WindowDriver, ChildWindowsAtAnyDepthAndAClassInAnyCase) {
     EXPECT_EQ(text, L"deep text");
 }
 
-TEST(WindowDriver, StateWordsNameTheirBitsBothWays) {
+// Every word that a state prints is read back as its bit, and a word for a clear bit is read
+// as that bit negated.
+TEST(WindowDriver, StateWordsReadBackWhatTheStatesPrint) {
+    const std::wstring all = ControlStateNames(0x1F);
+    EXPECT_EQ(all, L"exists,visible,enabled,selected,focused");
+    for (LRESULT one = 1; one <= 0x10; one <<= 1) {
+        LRESULT bit = 0;
+        bool negate = true;
+        ASSERT_TRUE(ControlStateByName(ControlStateNames(one), bit, negate)) << one;
+        EXPECT_EQ(bit, one);
+        EXPECT_FALSE(negate);
+    }
     const struct {
         const wchar_t* word;
         LRESULT bit;
-        bool negate;
-    } words[] = {{L"exists", CONTROL_STATE_EXISTS, false},      {L"visible", CONTROL_STATE_VISIBLE, false},
-                 {L"hidden", CONTROL_STATE_VISIBLE, true},      {L"enabled", CONTROL_STATE_ENABLED, false},
-                 {L"disabled", CONTROL_STATE_ENABLED, true},    {L"selected", CONTROL_STATE_SELECTED, false},
-                 {L"unselected", CONTROL_STATE_SELECTED, true}, {L"focused", CONTROL_STATE_FOCUSED, false}};
-    for (const auto& w : words) {
+    } clear[] = {{L"hidden", CONTROL_STATE_VISIBLE},
+                 {L"disabled", CONTROL_STATE_ENABLED},
+                 {L"unselected", CONTROL_STATE_SELECTED}};
+    for (const auto& c : clear) {
         LRESULT bit = 0;
-        bool negate = !w.negate;
-        ASSERT_TRUE(ControlStateByName(w.word, bit, negate)) << w.word;
-        EXPECT_EQ(bit, w.bit) << w.word;
-        EXPECT_EQ(negate, w.negate) << w.word;
+        bool negate = false;
+        ASSERT_TRUE(ControlStateByName(c.word, bit, negate));
+        EXPECT_EQ(bit, c.bit);
+        EXPECT_TRUE(negate);
     }
     LRESULT bit = 0;
     bool negate = false;
     EXPECT_FALSE(ControlStateByName(L"Visible", bit, negate));
     EXPECT_FALSE(ControlStateByName(L"", bit, negate));
     EXPECT_EQ(ControlStateNames(0), L"none");
-    EXPECT_EQ(ControlStateNames(CONTROL_STATE_EXISTS | CONTROL_STATE_VISIBLE | CONTROL_STATE_FOCUSED),
-              L"exists,visible,focused");
-    EXPECT_EQ(ControlStateNames(0x1F), L"exists,visible,enabled,selected,focused");
 }
 
 TEST(WindowDriver, KeyNames) {

@@ -499,6 +499,22 @@ DWORD TimeoutArg(const Args& args, size_t index, DWORD fallback) {
     return fallback;
 }
 
+// Commands on a window: the front-most visible window of the selector a[1].
+template <Result (*Command)(const Args&, HWND)>
+Result OnWindow(const Args& a) {
+    HWND hWnd = nullptr;
+    Result r = FindVisible(a[1], hWnd);
+    return r.ok ? Command(a, hWnd) : r;
+}
+
+// Commands on a control: the control a[2] in the visible windows of the selector a[1].
+template <Result (*Command)(const Args&, const Located&)>
+Result OnControl(const Args& a) {
+    Located loc;
+    Result r = Locate(a[1], a[2], loc);
+    return r.ok ? Command(a, loc) : r;
+}
+
 Result ListWindows(const Args& a) {
     TWindowFilter sel;
     if (!ParseSelector(a[1], sel)) return Err(L"bad window selector");
@@ -530,17 +546,9 @@ Result WaitForWindow(const Args& a) { return WaitWindow(a, true, true); }
 Result WaitNoWindow(const Args& a) { return WaitWindow(a, false, true); }
 Result WaitGone(const Args& a) { return WaitWindow(a, false, false); }
 
-Result State(const Args& a) {
-    Located loc;
-    Result r = Locate(a[1], a[2], loc);
-    if (!r.ok) return r;
-    return Ok(ControlStateNames(loc.state));
-}
+Result State(const Args& a, const Located& loc) { return Ok(ControlStateNames(loc.state)); }
 
-Result Rect(const Args& a) {
-    Located loc;
-    Result r = Locate(a[1], a[2], loc);
-    if (!r.ok) return r;
+Result Rect(const Args& a, const Located& loc) {
     return Ok(Num(loc.rect.left) + L"," + Num(loc.rect.top) + L"," + Num(loc.rect.right) + L"," +
               Num(loc.rect.bottom));
 }
@@ -564,18 +572,10 @@ Result WaitControl(const Args& a) {
     return Ok(ControlStateNames(loc.state));
 }
 
-Result Click(const Args& a) {
-    Located loc;
-    Result r = Locate(a[1], a[2], loc);
-    if (!r.ok) return r;
-    return ClickLocated(loc, a[2]);
-}
+Result Click(const Args& a, const Located& loc) { return ClickLocated(loc, a[2]); }
 
-Result Type(const Args& a) {
-    Located loc;
-    Result r = Locate(a[1], a[2], loc);
-    if (!r.ok) return r;
-    r = ClickLocated(loc, a[2]);
+Result Type(const Args& a, const Located& loc) {
+    Result r = ClickLocated(loc, a[2]);
     if (!r.ok) return r;
     // Select everything the field holds and type over it.
     Press(L"End");
@@ -599,19 +599,13 @@ Result Keys(const Args& a) {
     return Ok();
 }
 
-Result Activate(const Args& a) {
-    HWND hWnd = nullptr;
-    Result r = FindVisible(a[1], hWnd);
-    if (!r.ok) return r;
+Result Activate(const Args& a, HWND hWnd) {
     if (!::SetForegroundWindow(hWnd)) return Err(L"cannot bring " + a[1] + L" to the foreground");
     ::Sleep(200);
     return Ok();
 }
 
-Result Move(const Args& a) {
-    HWND hWnd = nullptr;
-    Result r = FindVisible(a[1], hWnd);
-    if (!r.ok) return r;
+Result Move(const Args& a, HWND hWnd) {
     long x = 0, y = 0;
     if (!ParseInt(a[2], x) || !ParseInt(a[3], y)) return Err(L"bad position");
     ::SetWindowPos(hWnd, nullptr, static_cast<int>(x), static_cast<int>(y), 0, 0,
@@ -620,10 +614,7 @@ Result Move(const Args& a) {
     return Ok();
 }
 
-Result Children(const Args& a) {
-    HWND hWnd = nullptr;
-    Result r = FindVisible(a[1], hWnd);
-    if (!r.ok) return r;
+Result Children(const Args& a, HWND hWnd) {
     std::wstring out;
     for (HWND child : ChildWindows(hWnd)) {
         std::wstring text;
@@ -634,10 +625,7 @@ Result Children(const Args& a) {
 }
 
 // A control's text as the toolkit holds it; for an edit field, the text of its native window.
-Result Text(const Args& a) {
-    Located loc;
-    Result r = Locate(a[1], a[2], loc);
-    if (!r.ok) return r;
+Result Text(const Args& a, const Located& loc) {
     std::wstring text;
     if (!QueryControlText(loc.hWnd, a[2].c_str(), text)) return Err(L"cannot read the text of " + a[2]);
     return Ok(text);
@@ -645,11 +633,7 @@ Result Text(const Args& a) {
 
 // The first native edit child window of a window (the demo product shows its command line in
 // one).
-Result ChildText(const Args& a) {
-    TWindowFilter sel;
-    if (!ParseSelector(a[1], sel)) return Err(L"bad window selector");
-    HWND hWnd = FindOne(sel, true);
-    if (!hWnd) return Err(L"no visible window " + a[1]);
+Result ChildText(const Args& a, HWND hWnd) {
     HWND edit = FindChildWindow(hWnd, L"Edit");
     std::wstring text;
     if (!edit || !ReadWindowText(edit, text)) return Err(L"no edit child in " + a[1]);
@@ -732,19 +716,19 @@ const struct {
     {L"wait-window", L"SEL [MS]", 1, WaitForWindow, L"wait until a visible window SEL exists"},
     {L"wait-no-window", L"SEL [MS]", 1, WaitNoWindow, L"wait until no visible window SEL exists"},
     {L"wait-gone", L"SEL [MS]", 1, WaitGone, L"wait until no window SEL exists at all"},
-    {L"state", L"SEL NAME", 2, State, L"the control's state bits by name"},
-    {L"rect", L"SEL NAME", 2, Rect, L"the control's screen rectangle"},
+    {L"state", L"SEL NAME", 2, OnControl<State>, L"the control's state bits by name"},
+    {L"rect", L"SEL NAME", 2, OnControl<Rect>, L"the control's screen rectangle"},
     {L"wait-control", L"SEL NAME STATE [MS]", 3, WaitControl,
      L"STATE: exists visible hidden enabled disabled\nselected unselected focused"},
-    {L"click", L"SEL NAME", 2, Click, L"click the control's centre with the mouse"},
-    {L"type", L"SEL NAME TEXT", 2, Type, L"click the field, select all, type TEXT (may be empty)"},
+    {L"click", L"SEL NAME", 2, OnControl<Click>, L"click the control's centre with the mouse"},
+    {L"type", L"SEL NAME TEXT", 2, OnControl<Type>, L"click the field, select all, type TEXT (may be empty)"},
     {L"key", L"CHORD", 1, Key, L"press keys, e.g. Return, alt+F4, ctrl+a"},
     {L"keys", L"TEXT", 1, Keys, L"type TEXT into whatever holds the keyboard focus"},
-    {L"activate", L"SEL", 1, Activate, L"make the window the foreground window"},
-    {L"move", L"SEL X Y", 3, Move, L"move the window's top-left corner to X,Y"},
-    {L"children", L"SEL", 1, Children, L"\"class: text\" of every child window, one a line"},
-    {L"text", L"SEL NAME", 2, Text, L"the control's text"},
-    {L"child-text", L"SEL", 1, ChildText, L"the text of the window's first edit child window"},
+    {L"activate", L"SEL", 1, OnWindow<Activate>, L"make the window the foreground window"},
+    {L"move", L"SEL X Y", 3, OnWindow<Move>, L"move the window's top-left corner to X,Y"},
+    {L"children", L"SEL", 1, OnWindow<Children>, L"\"class: text\" of every child window, one a line"},
+    {L"text", L"SEL NAME", 2, OnControl<Text>, L"the control's text"},
+    {L"child-text", L"SEL", 1, OnWindow<ChildText>, L"the text of the window's first edit child window"},
     {L"pids", L"EXE", 1, Pids, L"ids of the processes whose file name is EXE"},
     {L"acc-tree", L"SEL", 1, AccTree,
      L"the window's accessible object and its children, one\nper line: path role name states value x,y,w,h; "
