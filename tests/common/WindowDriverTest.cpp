@@ -184,7 +184,9 @@ TEST(WindowDriver, KeyNames) {
         WORD vk = 0xFFFF;
         const bool known = KeyByName(c.name, vk);
         EXPECT_EQ(known, c.vk != 0) << "\"" << std::string(c.name, c.name + wcslen(c.name)) << "\"";
-        if (c.vk) EXPECT_EQ(vk, c.vk);
+        if (c.vk) {
+            EXPECT_EQ(vk, c.vk);
+        }
     }
     // A chord with a part that names no key presses nothing and says which part it was.
     std::wstring unknown;

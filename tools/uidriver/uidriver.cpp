@@ -546,9 +546,9 @@ Result WaitForWindow(const Args& a) { return WaitWindow(a, true, true); }
 Result WaitNoWindow(const Args& a) { return WaitWindow(a, false, true); }
 Result WaitGone(const Args& a) { return WaitWindow(a, false, false); }
 
-Result State(const Args& a, const Located& loc) { return Ok(ControlStateNames(loc.state)); }
+Result State(const Args&, const Located& loc) { return Ok(ControlStateNames(loc.state)); }
 
-Result Rect(const Args& a, const Located& loc) {
+Result Rect(const Args&, const Located& loc) {
     return Ok(Num(loc.rect.left) + L"," + Num(loc.rect.top) + L"," + Num(loc.rect.right) + L"," +
               Num(loc.rect.bottom));
 }
@@ -614,7 +614,7 @@ Result Move(const Args& a, HWND hWnd) {
     return Ok();
 }
 
-Result Children(const Args& a, HWND hWnd) {
+Result Children(const Args&, HWND hWnd) {
     std::wstring out;
     for (HWND child : ChildWindows(hWnd)) {
         std::wstring text;
