@@ -389,7 +389,7 @@ HRESULT CAccessibleWindow::accLocation(long* pxLeft, long* pyTop, long* pcxWidth
 HRESULT CAccessibleWindow::accNavigate(long navDir, VARIANT varStart, VARIANT* pvarEndUpAt) noexcept {
     return AboutChild(
         "accNavigate", varStart,
-        [&](CControlUI* control) -> HRESULT {
+        [&](CControlUI*) -> HRESULT {  // the start only has to be a child that exists
             const LONG count = ChildCount();
             LONG target = 0;
             if (varStart.lVal == CHILDID_SELF) {
