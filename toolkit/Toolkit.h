@@ -17,5 +17,6 @@
 #include "toolkit/controls/ComboUI.h"
 #include "toolkit/window/PaintManagerUI.h"
 #include "toolkit/layout/DialogBuilder.h"
+#include "toolkit/frame/SkinnedWindow.h"
 #include "toolkit/window/ControlLocator.h"
 #include "toolkit/base/WindowGeometry.h"

@@ -3,7 +3,6 @@
 #include <oleacc.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windowsx.h>
 
 #include "install/InstallLayout.h"
 #include "install/InstallOutcome.h"
@@ -12,7 +11,6 @@
 #include "install/Registration.h"
 #include "support/ModuleDirectory.h"
 #include "support/SystemHelpers.h"
-#include "toolkit/base/WindowGeometry.h"
 #include "ui/InstallLocation.h"
 #include "ui/MessageBoxWnd.h"
 #include "ui/ProgressModel.h"
@@ -25,7 +23,9 @@ const UINT kBrowseFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_EDI
 static_assert(kBrowseFlags == 0x53, "folder browser flags");
 }  // namespace
 
-CMainWnd::CMainWnd(HINSTANCE hInstance) : m_hInstance(hInstance) { g_pMainWnd = this; }
+CMainWnd::CMainWnd(HINSTANCE hInstance) : CSkinnedWindow(CaptionPress::AllClickable), m_hInstance(hInstance) {
+    g_pMainWnd = this;
+}
 
 CMainWnd::~CMainWnd() {
     m_threads.TerminateAllThreads();
@@ -35,7 +35,16 @@ CMainWnd::~CMainWnd() {
 
 LPCWSTR CMainWnd::GetWindowClassName() const { return kMainWindowClass; }
 
-UINT CMainWnd::GetClassStyle() const { return CS_DBLCLKS; }
+LPCWSTR CMainWnd::GetLayoutFile() const { return kMainLayout; }
+
+bool CMainWnd::IsLayoutUsable() const { return HasMainWindowControls(m_pm); }
+
+MainControl CMainWnd::IdOf(const CControlUI* control) const {
+    if (!control) return MainControl::Count;
+    for (const TMainControlRow& row : kMainWindowControls)
+        if (Control(row.id) == control) return row.id;
+    return MainControl::Count;
+}
 
 HWND CMainWnd::GetInstallWindow() { return GetHWND(); }
 
@@ -49,30 +58,18 @@ bool CMainWnd::IsStartMenuOptionSelected() { return m_bStartMenuSelected; }
 
 bool CMainWnd::IsInstallPathProposed() { return m_bInstallPathProposed; }
 
-LRESULT CMainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    LRESULT result = 0;
-    BOOL bHandled = TRUE;
+bool CMainWnd::OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+    lRes = 0;
+    bool bHandled = true;
     switch (uMsg) {
-    case WM_CREATE:
-        result = OnCreate();
+    case WM_SIZE: {
+        BOOL bSizeHandled = TRUE;
+        OnSize(uMsg, wParam, lParam, bSizeHandled);
+        bHandled = bSizeHandled != FALSE;
         break;
-    case WM_SIZE:
-        result = OnSize(uMsg, wParam, lParam, bHandled);
-        break;
-    case WM_NCCALCSIZE:
-    case WM_NCPAINT:
-        break;
-    case WM_NCHITTEST:
-        result = OnNcHitTest(lParam);
-        break;
-    case WM_NCACTIVATE:
-        result = TRUE;
-        break;
+    }
     case WM_KEYDOWN:
-        result = OnKeyDown(wParam, bHandled);
-        break;
-    case WM_SYSCOMMAND:
-        result = OnSysCommand(wParam, bHandled);
+        lRes = OnKeyDown(wParam, bHandled);
         break;
     case WM_INSTALL_DONE:
         OnInstallDone();
@@ -81,33 +78,16 @@ LRESULT CMainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         OnInstallFailed(static_cast<long>(wParam), static_cast<long>(lParam));
         break;
     case WM_QUERYENDSESSION:
-        result = OnQueryEndSession();
+        lRes = OnQueryEndSession();
         break;
     case WM_ENDSESSION:
         OnEndSession(wParam != FALSE);
         break;
     default:
-        bHandled = FALSE;
+        bHandled = false;
         break;
     }
-    if (bHandled) return result;
-    if (m_pm.MessageHandler(uMsg, wParam, lParam, result)) return result;
-    return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-}
-
-LRESULT CMainWnd::OnCreate() {
-    LONG_PTR style = ::GetWindowLongPtrW(GetHWND(), GWL_STYLE);
-    style &= ~static_cast<LONG_PTR>(WS_THICKFRAME);
-    style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    ::SetWindowLongPtrW(GetHWND(), GWL_STYLE, style);
-
-    m_pm.Init(GetHWND());
-    CDialogBuilder builder;
-    CControlUI* root = builder.Create(kMainLayout, nullptr, &m_pm);
-    // A window without its controls could be neither seen nor closed: no window at all.
-    if (!m_pm.AttachDialog(root) || !HasMainWindowControls(m_pm)) return -1;
-    m_pm.AddNotifier(this);
-    return 0;
+    return bHandled;
 }
 
 LRESULT CMainWnd::OnSize(UINT /*uMsg*/, WPARAM /*wParam*/, LPARAM /*lParam*/, BOOL& bHandled) {
@@ -126,60 +106,61 @@ LRESULT CMainWnd::OnSize(UINT /*uMsg*/, WPARAM /*wParam*/, LPARAM /*lParam*/, BO
     return 0;
 }
 
-LRESULT CMainWnd::OnNcHitTest(LPARAM lParam) {
-    // Buttons, options and combo boxes in the caption band act; anything else there drags.
-    return m_pm.CaptionHitTest(lParam, {L"Button", L"Option", L"Combo"});
-}
-
-LRESULT CMainWnd::OnKeyDown(WPARAM wParam, BOOL& bHandled) {
-    if (wParam != VK_RETURN) {
-        bHandled = FALSE;
+LRESULT CMainWnd::OnKeyDown(WPARAM wParam, bool& bHandled) {
+    const MainControl focused = wParam == VK_RETURN ? IdOf(m_pm.GetFocus()) : MainControl::Count;
+    if (focused == MainControl::Count || !kMainWindowControls[static_cast<size_t>(focused)].bEnterStarts) {
+        bHandled = false;
         return 0;
     }
-    CControlUI* focus = m_pm.GetFocus();
-    if (!focus || (focus->GetName() != L"start_install_btn" && focus->GetName() != L"path_edit")) {
-        bHandled = FALSE;
-        return 0;
-    }
-    if (m_pPathEdit && !m_pPathEdit->GetText().empty()) StartInstall();
+    if (PathEdit() && !PathEdit()->GetText().empty()) StartInstall();
     return 0;
 }
 
-LRESULT CMainWnd::OnSysCommand(WPARAM wParam, BOOL& bHandled) {
-    const WPARAM command = wParam & 0xFFF0;
-    if (command == SC_CLOSE) {
-        // The system close only hides the window: an install in progress goes on, and a
-        // second start of the installer shows the window again.
-        ::ShowWindow(GetHWND(), SW_HIDE);
-        return 0;
-    }
-    if (command == SC_KEYMENU) return 0;
-    bHandled = FALSE;
-    return 0;
+void CMainWnd::OnSystemClose() { ::ShowWindow(GetHWND(), SW_HIDE); }
+
+void CMainWnd::ShowPage(MainPage page) {
+    if (CTabLayoutUI* tab = Tab()) tab->SelectItem(static_cast<int>(page));
+}
+
+bool CMainWnd::IsPageShown(MainPage page) const {
+    const CTabLayoutUI* tab = Tab();
+    return tab && tab->GetCurSel() == static_cast<int>(page);
 }
 
 void CMainWnd::Notify(TNotifyUI& msg) {
-    if (msg.sType == L"windowinit") {
+    if (msg.sType == kNotifyWindowInit) {
         OnWindowInit();
         return;
     }
     if (!msg.pSender) return;
-    const std::wstring& name = msg.pSender->GetName();
-    if (msg.sType == L"click") {
-        if (name == L"close_btn")
-            OnCloseRequest();
-        else if (name == L"min_btn")
-            ::ShowWindow(GetHWND(), SW_MINIMIZE);
-        else if (name == L"selected_path_btn")
-            BrowseInstallFolder();
-        else if (name == L"start_install_btn")
-            StartInstall();
-        else if (name == L"start_exe_btn")
-            StartInstalledProgram();
-    } else if (msg.sType == L"textchanged") {
-        if (name == L"path_edit") msg.pSender->SetToolTip(msg.pSender->GetText());
-    } else if (msg.sType == L"timer") {
-        if (m_pProgress && msg.pSender == m_pProgress) OnProgressTick();
+    if (msg.sType == kNotifyClick) {
+        OnClick(IdOf(msg.pSender));
+    } else if (msg.sType == kNotifyTextChanged) {
+        if (IdOf(msg.pSender) == MainControl::PathEdit) msg.pSender->SetToolTip(msg.pSender->GetText());
+    } else if (msg.sType == kNotifyTimer) {
+        if (IdOf(msg.pSender) == MainControl::Progress) OnProgressTick();
+    }
+}
+
+void CMainWnd::OnClick(MainControl id) {
+    switch (id) {
+    case MainControl::CloseButton:
+        OnCloseRequest();
+        break;
+    case MainControl::MinButton:
+        ::ShowWindow(GetHWND(), SW_MINIMIZE);
+        break;
+    case MainControl::BrowseButton:
+        BrowseInstallFolder();
+        break;
+    case MainControl::InstallButton:
+        StartInstall();
+        break;
+    case MainControl::StartButton:
+        StartInstalledProgram();
+        break;
+    default:
+        break;
     }
 }
 
@@ -189,9 +170,10 @@ void CMainWnd::OnWindowInit() {
     ::BringWindowToTop(GetHWND());
     if (RefuseWhileProductRuns()) return;
     if (RefuseFavoritesLocation()) return;
-    m_pTab = m_pm.FindControlAs<CTabLayoutUI>(L"childpage_tab");
-    m_pProgress = m_pm.FindControl(L"progress_val");
-    if (m_pProgress) m_pProgress->SetAccessibleRole(ROLE_SYSTEM_PROGRESSBAR);
+    // Each name is looked up once; from here on the window knows its controls by their ids.
+    for (const TMainControlRow& row : kMainWindowControls)
+        m_controls[static_cast<size_t>(row.id)] = m_pm.FindControl(row.control.name);
+    if (CControlUI* progress = Control(MainControl::Progress)) progress->SetAccessibleRole(ROLE_SYSTEM_PROGRESSBAR);
     FillDefaultInstallFolder();
 }
 
@@ -213,14 +195,14 @@ void CMainWnd::FillDefaultInstallFolder() {
     wchar_t systemDirectory[256] = {};
     ::GetSystemDirectoryW(systemDirectory, 255);
     m_strProposedFolder = ChooseDefaultInstallFolder(EarlierInstallFolder(), systemDirectory);
-    m_pPathEdit = m_pm.FindControlAs<CEditUI>(L"path_edit");
     SetInstallFolderText(m_strProposedFolder);
 }
 
 void CMainWnd::SetInstallFolderText(const std::wstring& folder) {
-    if (!m_pPathEdit) return;
-    m_pPathEdit->SetText(folder);
-    m_pPathEdit->SetToolTip(folder);
+    CEditUI* edit = PathEdit();
+    if (!edit) return;
+    edit->SetText(folder);
+    edit->SetToolTip(folder);
 }
 
 void CMainWnd::BrowseInstallFolder() {
@@ -266,24 +248,22 @@ void CMainWnd::StartInstall() {
     // The focus can stay on a control of the hidden setup page; a second worker would unpack
     // into the same folder at the same time and report twice.
     if (m_bInstallRunning) return;
-    const std::wstring folder = m_pPathEdit ? m_pPathEdit->GetText() : std::wstring();
+    const std::wstring folder = PathEdit() ? PathEdit()->GetText() : std::wstring();
     if (!CheckInstallDrive(folder)) return;
 
     SetProgressRight(ProgressFraction(kProgressStartTag));
-    if (m_pProgress) {
-        m_pm.SetTimer(m_pProgress, kProgressTimerId, kProgressIntervalMs);
-        m_pProgress->SetTag(kProgressStartTag);
+    if (CControlUI* progress = Progress()) {
+        m_pm.SetTimer(progress, kProgressTimerId, kProgressIntervalMs);
+        progress->SetTag(kProgressStartTag);
     }
-    if (m_pTab) m_pTab->SelectItem(kProgressPage);
+    ShowPage(MainPage::Progress);
 
     // Everything the install writes and registers must name the folder absolutely: the text
     // "C:kavro" passes the drive check but means a folder below drive C's current folder.
     m_strInstallPath = GetFullPath(folder);
     m_bInstallPathProposed = !m_strProposedFolder.empty() && folder == m_strProposedFolder;
-    COptionUI* desktop = m_pm.FindControlAs<COptionUI>(L"desktop_opt");
-    COptionUI* startMenu = m_pm.FindControlAs<COptionUI>(L"start_menu_opt");
-    m_bDesktopSelected = desktop && desktop->IsSelected();
-    m_bStartMenuSelected = startMenu && startMenu->IsSelected();
+    m_bDesktopSelected = IsOptionSelected(MainControl::DesktopOption);
+    m_bStartMenuSelected = IsOptionSelected(MainControl::StartMenuOption);
     m_bInstallRunning = true;
     ++m_nInstallsStarted;
     // Until the outcome arrives, the session's end waits, and Windows tells the user why.
@@ -293,6 +273,11 @@ void CMainWnd::StartInstall() {
         // No outcome would ever arrive: the same road back as any failed install.
         OnInstallFailed(INSTALL_ERR_WORKER, static_cast<long>(::GetLastError()));
     }
+}
+
+bool CMainWnd::IsOptionSelected(MainControl id) const {
+    const COptionUI* option = ControlCast<COptionUI>(Control(id));
+    return option && option->IsSelected();
 }
 
 DWORD CMainWnd::StartInstallWorker() { return m_threads.StartThread(&InstallThreadProc, nullptr); }
@@ -310,27 +295,29 @@ bool CMainWnd::MayHaveRunningWorker() const {
 }
 
 void CMainWnd::OnProgressTick() {
-    const ProgressTick tick = NextProgressTick(static_cast<int>(m_pProgress->GetTag()));
+    CControlUI* progress = Progress();
+    const ProgressTick tick = NextProgressTick(static_cast<int>(progress->GetTag()));
     if (tick.bStop) {
-        m_pm.KillTimer(m_pProgress);
+        m_pm.KillTimer(progress);
         return;
     }
-    m_pProgress->SetTag(static_cast<UINT_PTR>(tick.nTag));
+    progress->SetTag(static_cast<UINT_PTR>(tick.nTag));
     SetProgressRight(tick.fRight);
 }
 
 void CMainWnd::SetProgressRight(float right) {
-    if (!m_pProgress) return;
-    m_pProgress->SetRelativePos(0.0f, 0.0f, right, 1.0f);
+    CControlUI* progress = Progress();
+    if (!progress) return;
+    progress->SetRelativePos(0.0f, 0.0f, right, 1.0f);
     // A reader hears the share of the bar that is filled.
-    m_pProgress->SetAccessibleValue(ProgressPercentText(right));
+    progress->SetAccessibleValue(ProgressPercentText(right));
 }
 
 void CMainWnd::OnInstallDone() {
     m_bInstallRunning = false;
     SetShutdownBlockReason(nullptr);
-    if (m_pTab) m_pTab->SelectItem(kFinishedPage);
-    if (m_pProgress) m_pm.KillTimer(m_pProgress);
+    ShowPage(MainPage::Finished);
+    if (Progress()) m_pm.KillTimer(Progress());
     SetProgressRight(1.0f);
 }
 
@@ -339,8 +326,8 @@ void CMainWnd::OnInstallFailed(long code, long detail) {
     SetShutdownBlockReason(nullptr);
     const std::wstring text = GetInstallFailureText(code, detail);
     LogInstallFailure(code, detail);
-    if (m_pTab) m_pTab->SelectItem(kSetupPage);
-    if (m_pProgress) m_pm.KillTimer(m_pProgress);
+    ShowPage(MainPage::Setup);
+    if (Progress()) m_pm.KillTimer(Progress());
     SetProgressRight(ProgressFraction(kProgressStartTag));
     ShowMessageBoxError(GetHWND(), text, kOkCaption, kCancelCaption);
 }
@@ -368,7 +355,7 @@ void CMainWnd::SetShutdownBlockReason(const wchar_t* reason) {
 }
 
 void CMainWnd::OnCloseRequest() {
-    if (m_pTab && m_pTab->GetCurSel() == kFinishedPage) {
+    if (IsPageShown(MainPage::Finished)) {
         CloseWindow();
         return;
     }

@@ -9,8 +9,12 @@
 #include "install/InstallHost.h"
 #include "support/ThreadManager.h"
 #include "toolkit/Toolkit.h"
+#include "ui/WindowLayouts.h"
 
-class CMainWnd : public CWindowWnd, public INotifyUI, public CWebBrowserEventHandler, public IInstallHost {
+// CWebBrowserEventHandler: the events of a web browser control that a page of the skin may
+// embed. No page holds one, so every event keeps the interface's empty default; the base stays,
+// so that such a page needs no change of the window's bases.
+class CMainWnd : public CSkinnedWindow, public CWebBrowserEventHandler, public IInstallHost {
 public:
     explicit CMainWnd(HINSTANCE hInstance);
     // Ends any install worker still running before anything else goes.
@@ -32,8 +36,6 @@ public:
 
     void Notify(TNotifyUI& msg) override;
 
-    // The window's paint manager: its controls, settings and notification receivers.
-    CPaintManagerUI& GetPaintManager() { return m_pm; }
 
     // What the install worker reads (once, at its start, on its own thread).
     HWND GetInstallWindow() override;
@@ -51,16 +53,33 @@ protected:
     virtual void SetShutdownBlockReason(const wchar_t* reason);
 
     LPCWSTR GetWindowClassName() const override;
-    UINT GetClassStyle() const override;
-    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LPCWSTR GetLayoutFile() const override;
+    bool IsLayoutUsable() const override;
+    // The sizing border goes: the window keeps the layout's size.
+    DWORD GetDroppedStyle() const override { return WS_THICKFRAME; }
+    // The system close only hides the window: an install in progress goes on, and a second
+    // start of the installer shows the window again.
+    void OnSystemClose() override;
+    bool OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) override;
     // Gives the window its rounded region; the message then goes on to the toolkit.
     virtual LRESULT OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 
 private:
-    LRESULT OnCreate();
-    LRESULT OnNcHitTest(LPARAM lParam);
-    LRESULT OnKeyDown(WPARAM wParam, BOOL& bHandled);
-    LRESULT OnSysCommand(WPARAM wParam, BOOL& bHandled);
+    // The control bound to `id` at "windowinit" (kMainWindowControls); null before, or when the
+    // window refused to start.
+    CControlUI* Control(MainControl id) const { return m_controls[static_cast<size_t>(id)]; }
+    CTabLayoutUI* Tab() const { return ControlCast<CTabLayoutUI>(Control(MainControl::Tab)); }
+    CEditUI* PathEdit() const { return ControlCast<CEditUI>(Control(MainControl::PathEdit)); }
+    CControlUI* Progress() const { return Control(MainControl::Progress); }
+    // The id of a bound control; MainControl::Count for any other.
+    MainControl IdOf(const CControlUI* control) const;
+    // What a click on a control of the window does.
+    void OnClick(MainControl id);
+    void ShowPage(MainPage page);
+    bool IsPageShown(MainPage page) const;
+    bool IsOptionSelected(MainControl id) const;
+
+    LRESULT OnKeyDown(WPARAM wParam, bool& bHandled);
     void OnInstallDone();
     void OnInstallFailed(long code, long detail);
     // The session's end: asked while an install runs, refused; ending, the window closes.
@@ -83,11 +102,10 @@ private:
     static int CALLBACK OnBrowserEvent(HWND hWnd, UINT uMsg, LPARAM lParam, LPARAM data);
 
     HINSTANCE m_hInstance;
-    CPaintManagerUI m_pm;
     CWindowMultiThreadManager m_threads;
-    CTabLayoutUI* m_pTab = nullptr;
-    CEditUI* m_pPathEdit = nullptr;
-    CControlUI* m_pProgress = nullptr;
+    // The controls by id, bound at "windowinit" (the tab, path edit and progress references
+    // among them).
+    CControlUI* m_controls[static_cast<size_t>(MainControl::Count)] = {};
 
     // The worker's inputs, taken on the window's thread when the install starts, so that the
     // worker never touches the controls from its own thread.
@@ -107,8 +125,3 @@ private:
     bool m_bBrowsing = false;
     HWND m_hBrowser = nullptr;
 };
-
-// Pages of "childpage_tab".
-const int kSetupPage = 0;
-const int kProgressPage = 1;
-const int kFinishedPage = 2;

@@ -9,8 +9,9 @@
 #include "toolkit/Toolkit.h"
 
 // Shared behaviour of the boxes: one message text and two captioned buttons; the result is
-// 1 for "ok", 2 for "cancel" and 0 for a system close.
-class CSkinnedMessageBox : public CWindowWnd, public INotifyUI {
+// 1 for "ok", 2 for "cancel" and 0 for a system close. The frame (layout, caption band, system
+// menu) is every skinned window's; only buttons act in a box's caption band.
+class CSkinnedMessageBox : public CSkinnedWindow {
 public:
     CSkinnedMessageBox(const std::wstring& text, const std::wstring& okCaption,
                        const std::wstring& cancelCaption);
@@ -20,21 +21,13 @@ public:
 
     void Notify(TNotifyUI& msg) override;
 
-    // The box's paint manager: its controls and settings.
-    CPaintManagerUI& GetPaintManager() { return m_pm; }
-
 protected:
-    UINT GetClassStyle() const override;
-    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
-    // The layout file of the box in the skin archive.
-    virtual LPCWSTR GetLayoutFile() const = 0;
+    bool IsLayoutUsable() const override;
+    bool OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) override;
 
 private:
-    LRESULT OnCreate();
-    LRESULT OnNcHitTest(LPARAM lParam);
     void OnFirstLayout();
 
-    CPaintManagerUI m_pm;
     std::wstring m_strText;
     std::wstring m_strOkCaption;
     std::wstring m_strCancelCaption;

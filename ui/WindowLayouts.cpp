@@ -1,63 +1,52 @@
 #include "ui/WindowLayouts.h"
 
-#include <memory>
-
 const wchar_t kMainLayout[] = L"main.xml";
 const wchar_t kErrorBoxLayout[] = L"msgbox_err.xml";
 const wchar_t kSuccessBoxLayout[] = L"msgbox_success.xml";
 
 namespace {
 
-// The kind is not looked at where kindName is null.
-const TRequiredControl kMainWindowControls[] = {
-    {L"childpage_tab", ControlKind::TabLayout, L"a TabLayout"},
-    {L"path_edit", ControlKind::Edit, L"an Edit"},
-    {L"desktop_opt", ControlKind::Option, L"an Option"},
-    {L"start_menu_opt", ControlKind::Option, L"an Option"},
-    {L"selected_path_btn", ControlKind::Button, nullptr},
-    {L"start_install_btn", ControlKind::Button, nullptr},
-    {L"progress_val", ControlKind::Button, nullptr},
-    {L"start_exe_btn", ControlKind::Button, nullptr},
-    {L"close_btn", ControlKind::Button, nullptr},
-    {L"min_btn", ControlKind::Button, nullptr},
-};
+template <class Row, size_t N>
+constexpr bool RowsInIdOrder(const Row (&rows)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (static_cast<size_t>(rows[i].id) != i) return false;
+    return true;
+}
+static_assert(RowsInIdOrder(kMainWindowControls), "one row per MainControl, in its order");
+static_assert(RowsInIdOrder(kMessageBoxControls), "one row per BoxControl, in its order");
+static_assert(static_cast<int>(MainPage::Count) == 3, "the tab's kind in kMainWindowControls names its pages");
 
-const TRequiredControl kMessageBoxControls[] = {
-    {L"content", ControlKind::Label, nullptr},
-    {L"ok", ControlKind::Button, nullptr},
-    {L"cancel", ControlKind::Button, nullptr},
-};
-
-template <size_t N>
-bool CheckControls(const CPaintManagerUI& pm, const TRequiredControl (&needs)[N], RequiredControlLack lack) {
-    bool complete = true;
-    for (const TRequiredControl& need : needs) {
-        const CControlUI* found = pm.FindControl(need.name);
-        if (found && (!need.kindName || found->IsKind(need.kind))) continue;
-        complete = false;
-        lack(need, found);
-    }
-    return complete;
+bool Satisfies(const TRequiredControl& need, const CControlUI* found) {
+    return found && (!need.kindName || found->IsKind(need.kind));
 }
 
 void IgnoreLack(const TRequiredControl&, const CControlUI*) {}
 
-bool CanBuild(const wchar_t* layout, bool (*usable)(const CPaintManagerUI&)) {
-    CPaintManagerUI pm;
-    CDialogBuilder builder;
-    CControlUI* root = builder.Create(layout, nullptr, &pm);
-    if (!pm.AttachDialog(root)) return false;
-    return usable(pm);
-}
-
 }  // namespace
 
 bool CheckMainWindowControls(const CPaintManagerUI& pm, RequiredControlLack lack) {
-    return CheckControls(pm, kMainWindowControls, lack);
+    bool complete = true;
+    for (const TMainControlRow& row : kMainWindowControls) {
+        const CControlUI* found = pm.FindControl(row.control.name);
+        bool ok = Satisfies(row.control, found);
+        if (ok && row.id == MainControl::Tab)
+            ok = ControlCast<CTabLayoutUI>(found)->GetCount() >= static_cast<int>(MainPage::Count);
+        if (ok) continue;
+        complete = false;
+        lack(row.control, found);
+    }
+    return complete;
 }
 
 bool CheckMessageBoxControls(const CPaintManagerUI& pm, RequiredControlLack lack) {
-    return CheckControls(pm, kMessageBoxControls, lack);
+    bool complete = true;
+    for (const TBoxControlRow& row : kMessageBoxControls) {
+        const CControlUI* found = pm.FindControl(row.control.name);
+        if (Satisfies(row.control, found)) continue;
+        complete = false;
+        lack(row.control, found);
+    }
+    return complete;
 }
 
 bool HasWindowSize(const CPaintManagerUI& pm) {
@@ -74,6 +63,6 @@ bool HasMessageBoxControls(const CPaintManagerUI& pm) {
 }
 
 bool CanBuildMessageBoxLayouts() {
-    return CanBuild(kErrorBoxLayout, &HasMessageBoxControls) &&
-           CanBuild(kSuccessBoxLayout, &HasMessageBoxControls);
+    return CSkinnedWindow::CanBuildLayout(kErrorBoxLayout, &HasMessageBoxControls) &&
+           CSkinnedWindow::CanBuildLayout(kSuccessBoxLayout, &HasMessageBoxControls);
 }

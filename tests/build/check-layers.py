@@ -36,6 +36,7 @@ LAYERS = {
                        "support"},
     "toolkit/layout": {"toolkit/window", "toolkit/controls", "toolkit/images", "toolkit/base",
                        "support", "zip"},
+    "toolkit/frame": {"toolkit/layout", "toolkit/window", "toolkit/controls", "toolkit/base", "support"},
     "toolkit": {"support", "zip"},
     "ui": {"toolkit", "install", "support", "zip"},
     "app": {"ui", "toolkit", "install", "support", "zip"},

@@ -33,12 +33,12 @@ protected:
                 DWORD style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN) {
         CTestWindow box(L"box.xml", L"ToolkitModalBox");
         box.m_onNotify = [&](TNotifyUI& msg) {
-            if (msg.sType == L"windowinit") {
+            if (msg.sType == kNotifyWindowInit) {
                 msg.pSender->SetText(L"");
                 box.m_pm.FindControl(L"ok")->SetText(L"确定");
                 box.m_pm.FindControl(L"cancel")->SetText(L"取消");
                 box.m_pm.SetTimer(msg.pSender, 1, 100);
-            } else if (msg.sType == L"timer" && msg.wParam == 1) {
+            } else if (msg.sType == kNotifyTimer && msg.wParam == 1) {
                 box.m_pm.KillTimer(msg.pSender, 1);
                 if (ownerDisabledWhileOpen) *ownerDisabledWhileOpen = !::IsWindowEnabled(owner->GetHWND());
                 act(box);

@@ -15,7 +15,7 @@ protected:
         GuiTest::SetUp();
         wnd = std::make_unique<CTestWindow>(L"sample.xml");
         ASSERT_TRUE(wnd->CreateAndWait());
-        ASSERT_TRUE(wnd->m_built);
+        ASSERT_NE(wnd->m_pm.GetRoot(), nullptr);
         ::SetWindowPos(wnd->GetHWND(), nullptr, 60, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         ::SetForegroundWindow(wnd->GetHWND());
         PumpFor(150);
@@ -40,8 +40,8 @@ TEST_F(WindowInput, LayoutSizesTheWindowAndSendsWindowInitOnce) {
     ::GetWindowRect(wnd->GetHWND(), &rc);
     EXPECT_EQ(rc.right - rc.left, 600);
     EXPECT_EQ(rc.bottom - rc.top, 400);
-    ASSERT_EQ(wnd->Count(L"windowinit"), 1);
-    EXPECT_EQ(wnd->m_records.front().type, L"windowinit");  // nothing reached the window before it
+    ASSERT_EQ(wnd->Count(kNotifyWindowInit), 1);
+    EXPECT_EQ(wnd->m_records.front().type, kNotifyWindowInit);  // nothing reached the window before it
     EXPECT_EQ(wnd->m_records.front().pSender, wnd->m_pm.GetRoot());
     // Later layouts and paints send no second one.
     ::SetWindowPos(wnd->GetHWND(), nullptr, 0, 0, 500, 350, SWP_NOMOVE | SWP_NOZORDER);
@@ -49,16 +49,16 @@ TEST_F(WindowInput, LayoutSizesTheWindowAndSendsWindowInitOnce) {
     ::UpdateWindow(wnd->GetHWND());
     wnd->m_pm.NeedUpdate();
     PumpFor(200);
-    EXPECT_EQ(wnd->Count(L"windowinit"), 1);
+    EXPECT_EQ(wnd->Count(kNotifyWindowInit), 1);
     EXPECT_EQ(wnd->m_pm.FindControl(L"root")->GetPos().right, 500);
 }
 
 TEST_F(WindowInput, RealClickOnAButtonGivesExactlyOneClick) {
     ClickAt(Inside(L"start_install_btn"));
-    PumpUntil([&] { return wnd->Count(L"click") > 0; }, 2000);
+    PumpUntil([&] { return wnd->Count(kNotifyClick) > 0; }, 2000);
     PumpFor(200);
-    EXPECT_EQ(wnd->Count(L"click"), 1);
-    EXPECT_EQ(wnd->Count(L"click", L"start_install_btn"), 1);
+    EXPECT_EQ(wnd->Count(kNotifyClick), 1);
+    EXPECT_EQ(wnd->Count(kNotifyClick, L"start_install_btn"), 1);
 }
 
 TEST_F(WindowInput, PressAndReleaseMustBothBeOverTheSameButton) {
@@ -79,7 +79,7 @@ TEST_F(WindowInput, PressAndReleaseMustBothBeOverTheSameButton) {
         PressAt(Inside(c.press));
         ReleaseAt(Inside(c.release));
         PumpFor(150);
-        EXPECT_EQ(wnd->Count(L"click"), c.clicks);
+        EXPECT_EQ(wnd->Count(kNotifyClick), c.clicks);
     }
 }
 
@@ -91,9 +91,9 @@ TEST_F(WindowInput, DoubleClickGivesTwoClicks) {
     in[0].mi.dwFlags = in[2].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     in[1].mi.dwFlags = in[3].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     ::SendInput(4, in, sizeof in[0]);
-    PumpUntil([&] { return wnd->Count(L"click") >= 2; }, 2000);
+    PumpUntil([&] { return wnd->Count(kNotifyClick) >= 2; }, 2000);
     PumpFor(150);
-    EXPECT_EQ(wnd->Count(L"click", L"start_install_btn"), 2);
+    EXPECT_EQ(wnd->Count(kNotifyClick, L"start_install_btn"), 2);
 }
 
 TEST_F(WindowInput, DisabledAndHiddenButtonsGiveNoClick) {
@@ -104,11 +104,11 @@ TEST_F(WindowInput, DisabledAndHiddenButtonsGiveNoClick) {
     auto clickThenMark = [&](int marks) {
         ClickAt(where);
         ClickAt(Inside(L"selected_path_btn"));
-        return PumpUntil([&] { return wnd->Count(L"click", L"selected_path_btn") >= marks; }, 10000);
+        return PumpUntil([&] { return wnd->Count(kNotifyClick, L"selected_path_btn") >= marks; }, 10000);
     };
     btn->SetEnabled(false);
     ASSERT_TRUE(clickThenMark(1));
-    EXPECT_EQ(wnd->Count(L"click", L"start_install_btn"), 0) << "disabled";
+    EXPECT_EQ(wnd->Count(kNotifyClick, L"start_install_btn"), 0) << "disabled";
     btn->SetEnabled(true);
     // The spacers beside the button would take its place and the click once it is hidden:
     // let the mouse pass through them, so only the hidden button itself stands there.
@@ -118,11 +118,11 @@ TEST_F(WindowInput, DisabledAndHiddenButtonsGiveNoClick) {
         if (row->GetItemAt(i) != btn) row->GetItemAt(i)->SetMouseEnabled(false);
     btn->SetVisible(false);
     ASSERT_TRUE(clickThenMark(2));
-    EXPECT_EQ(wnd->Count(L"click", L"start_install_btn"), 0) << "hidden";
+    EXPECT_EQ(wnd->Count(kNotifyClick, L"start_install_btn"), 0) << "hidden";
     btn->SetVisible(true);
     ClickAt(where);
-    EXPECT_TRUE(PumpUntil([&] { return wnd->Count(L"click", L"start_install_btn") > 0; }, 10000));
-    EXPECT_EQ(wnd->Count(L"click", L"start_install_btn"), 1);
+    EXPECT_TRUE(PumpUntil([&] { return wnd->Count(kNotifyClick, L"start_install_btn") > 0; }, 10000));
+    EXPECT_EQ(wnd->Count(kNotifyClick, L"start_install_btn"), 1);
 }
 
 TEST_F(WindowInput, OptionsToggleAndGroupsActAsRadioButtons) {
@@ -132,12 +132,12 @@ TEST_F(WindowInput, OptionsToggleAndGroupsActAsRadioButtons) {
     ASSERT_TRUE(desktop->IsSelected());
     ASSERT_FALSE(menu->IsSelected());
     ClickAt(Inside(L"desktop_opt"));
-    PumpUntil([&] { return wnd->Count(L"click") > 0; }, 2000);
+    PumpUntil([&] { return wnd->Count(kNotifyClick) > 0; }, 2000);
     EXPECT_FALSE(desktop->IsSelected());
-    EXPECT_EQ(wnd->Count(L"selectchanged", L"desktop_opt"), 1);
-    EXPECT_EQ(wnd->Count(L"click", L"desktop_opt"), 1);
+    EXPECT_EQ(wnd->Count(kNotifySelectChanged, L"desktop_opt"), 1);
+    EXPECT_EQ(wnd->Count(kNotifyClick, L"desktop_opt"), 1);
     ClickAt(Inside(L"desktop_opt"));
-    PumpUntil([&] { return wnd->Count(L"click") > 1; }, 2000);
+    PumpUntil([&] { return wnd->Count(kNotifyClick) > 1; }, 2000);
     EXPECT_TRUE(desktop->IsSelected());
 
     desktop->SetGroup(L"g");
@@ -145,11 +145,11 @@ TEST_F(WindowInput, OptionsToggleAndGroupsActAsRadioButtons) {
     menu->Selected(true);
     EXPECT_FALSE(desktop->IsSelected());
     ClickAt(Inside(L"desktop_opt"));
-    PumpUntil([&] { return wnd->Count(L"click") > 2; }, 2000);
+    PumpUntil([&] { return wnd->Count(kNotifyClick) > 2; }, 2000);
     EXPECT_TRUE(desktop->IsSelected());
     EXPECT_FALSE(menu->IsSelected());
     ClickAt(Inside(L"desktop_opt"));  // a selected radio stays selected
-    PumpUntil([&] { return wnd->Count(L"click") > 3; }, 2000);
+    PumpUntil([&] { return wnd->Count(kNotifyClick) > 3; }, 2000);
     EXPECT_TRUE(desktop->IsSelected());
 }
 
@@ -236,7 +236,7 @@ TEST_F(WindowInput, EditIsANativeFieldThatReportsEveryChange) {
     EXPECT_EQ(edit->GetText(), L"C:\\kavro");
     wnd->m_records.clear();
     edit->SetText(L"D:\\Games\\kavro");
-    EXPECT_EQ(wnd->Count(L"textchanged", L"path_edit"), 1);
+    EXPECT_EQ(wnd->Count(kNotifyTextChanged, L"path_edit"), 1);
     EXPECT_EQ(edit->GetText(), L"D:\\Games\\kavro");
 
     // Typed keys go into the field and each one reports a change.
@@ -246,9 +246,9 @@ TEST_F(WindowInput, EditIsANativeFieldThatReportsEveryChange) {
     EXPECT_EQ(wnd->m_pm.GetFocus(), edit);
     wnd->m_records.clear();
     TypeKeys({VK_END, 'X', 'Y'});
-    PumpUntil([&] { return wnd->Count(L"textchanged") >= 2; }, 1000);
+    PumpUntil([&] { return wnd->Count(kNotifyTextChanged) >= 2; }, 1000);
     EXPECT_EQ(edit->GetText(), L"D:\\Games\\kavroxy");
-    EXPECT_EQ(wnd->Count(L"textchanged", L"path_edit"), 2);
+    EXPECT_EQ(wnd->Count(kNotifyTextChanged, L"path_edit"), 2);
 
     // Enter typed into the field reaches the window, which decides what it means.
     TypeKeys({VK_RETURN});
@@ -326,7 +326,7 @@ TEST_F(WindowTooltips, MadeAfterTheFirstPictureWithTheTipsSetBefore) {
     CTestWindow wnd(L"sample.xml", L"ToolkitTooltipTestWindow");
     HWND atInit = reinterpret_cast<HWND>(-1);
     wnd.m_onNotify = [&](TNotifyUI& msg) {
-        if (msg.sType != L"windowinit") return;
+        if (msg.sType != kNotifyWindowInit) return;
         atInit = TooltipOf(wnd.GetHWND());
         wnd.m_pm.FindControl(L"path_edit")->SetToolTip(L"D:\\kavro");
     };
@@ -351,7 +351,7 @@ TEST_F(WindowInput, EditOnAHiddenPageHidesItsNativeField) {
     ASSERT_TRUE(edit && tab);
     wnd->m_records.clear();
     ASSERT_TRUE(tab->SelectItem(1));
-    EXPECT_EQ(wnd->Count(L"tabselect"), 1);
+    EXPECT_EQ(wnd->Count(kNotifyTabSelect), 1);
     EXPECT_EQ(wnd->m_records.back().wParam, 1u);
     EXPECT_EQ(wnd->m_records.back().lParam, 0);
     EXPECT_EQ(tab->GetCurSel(), 1);
@@ -363,7 +363,7 @@ TEST_F(WindowInput, EditOnAHiddenPageHidesItsNativeField) {
     // Selecting the page already shown changes nothing and sends nothing.
     wnd->m_records.clear();
     EXPECT_TRUE(tab->SelectItem(0));
-    EXPECT_EQ(wnd->Count(L"tabselect"), 0);
+    EXPECT_EQ(wnd->Count(kNotifyTabSelect), 0);
 }
 
 TEST_F(WindowInput, ProgressFillFollowsItsRelativePlacement) {

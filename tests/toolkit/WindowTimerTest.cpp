@@ -33,7 +33,7 @@ protected:
     int Timers(CControlUI* sender, WPARAM id) const {
         int n = 0;
         for (const auto& r : wnd->m_records)
-            if (r.type == L"timer" && r.pSender == sender && r.wParam == id) ++n;
+            if (r.type == kNotifyTimer && r.pSender == sender && r.wParam == id) ++n;
         return n;
     }
     std::unique_ptr<CTestWindow> wnd;
@@ -49,7 +49,7 @@ TEST_F(WindowTimer, EachControlTimerArrivesAsATimerNotificationFromItsControl) {
         PumpUntil([&] { return Timers(a, 4097) >= 3 && Timers(b, 4097) >= 3 && Timers(a, 7) >= 3; }, 3000));
     // Nothing else was reported as a timer.
     int total = 0;
-    for (const auto& r : wnd->m_records) total += r.type == L"timer";
+    for (const auto& r : wnd->m_records) total += r.type == kNotifyTimer;
     EXPECT_EQ(total, Timers(a, 4097) + Timers(b, 4097) + Timers(a, 7));
 }
 
@@ -93,7 +93,7 @@ TEST_F(WindowTimer, ARemovedControlTakesItsTimersWithIt) {
     ASSERT_TRUE(track->Remove(a));  // deletes the control
     wnd->m_records.clear();
     PumpForTicksOf(b, 20, 10);
-    EXPECT_EQ(wnd->Count(L"timer"), Timers(b, 99));  // nothing from the removed control
+    EXPECT_EQ(wnd->Count(kNotifyTimer), Timers(b, 99));  // nothing from the removed control
     EXPECT_FALSE(wnd->m_pm.KillTimer(a, 4097));
 }
 
@@ -103,11 +103,11 @@ TEST_F(WindowTimer, TimersKeepRunningWhileAModalBoxIsOpen) {
     int before = 0;
     // The box closes once five more ticks have reached the owner, or gives up after 30 s.
     box.m_onNotify = [&](TNotifyUI& msg) {
-        if (msg.sType == L"windowinit") {
+        if (msg.sType == kNotifyWindowInit) {
             before = Timers(a, 4097);
             box.m_pm.SetTimer(msg.pSender, 1, 20);
             box.m_pm.SetTimer(msg.pSender, 2, 30000);
-        } else if (msg.sType == L"timer") {
+        } else if (msg.sType == kNotifyTimer) {
             if (msg.wParam == 2)
                 box.Close(IDCANCEL);
             else if (Timers(a, 4097) >= before + 5)

@@ -115,10 +115,10 @@ public:
         });
     }
     void Notify(TNotifyUI& msg) override {
-        if (msg.sType == L"timer" && msg.pSender == m_pProgress) {
+        if (msg.sType == kNotifyTimer && msg.pSender == m_pProgress) {
             EXPECT_EQ(msg.wParam, 4097u);
             m_ticks.emplace_back(m_pProgress->GetTag(), m_pProgress->GetRelativePos().fRight);
-        } else if (msg.sType == L"timer" && msg.pSender == m_pClock) {
+        } else if (msg.sType == kNotifyTimer && msg.pSender == m_pClock) {
             ++m_clockTicks;
         }
     }
@@ -181,9 +181,10 @@ protected:
     static void SetText(const CUiThreadInvoker& ui, CMainWnd& window, const std::wstring& text) {
         ui.Run([&] { window.GetPaintManager().FindControl(L"path_edit")->SetText(text); });
     }
-    static int Page(const CUiThreadInvoker& ui, CMainWnd& window) {
-        return ui.Get<int>([&] {
-            return window.GetPaintManager().FindControlAs<CTabLayoutUI>(L"childpage_tab")->GetCurSel();
+    static MainPage Page(const CUiThreadInvoker& ui, CMainWnd& window) {
+        return ui.Get<MainPage>([&] {
+            return static_cast<MainPage>(
+                window.GetPaintManager().FindControlAs<CTabLayoutUI>(L"childpage_tab")->GetCurSel());
         });
     }
     static std::pair<UINT_PTR, float> Progress(const CUiThreadInvoker& ui, CMainWnd& window) {
@@ -218,7 +219,7 @@ TEST_F(MainWindowTest, StartsWithTheEarlierInstallsFolderOrTheSystemDrive) {
             ASSERT_TRUE(WaitForInit(ui, window));
             EXPECT_EQ(Text(ui, window, L"path_edit"), c.field);
             EXPECT_EQ(ToolTip(ui, window, L"path_edit"), c.field);
-            EXPECT_EQ(Page(ui, window), kSetupPage);
+            EXPECT_EQ(Page(ui, window), MainPage::Setup);
             if (!c.uninstallString && !shot) {
                 // For a look, not a check: the picture is not judged here.
                 ::Sleep(300);
@@ -256,7 +257,7 @@ TEST_F(MainWindowTest, ProgressWalksTo96ThenAFailureResetsItAndIsLogged) {
         const std::wstring folder = folderTemp.Path();
         SetText(ui, window, folder);
         ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
-        ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == kProgressPage; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == MainPage::Progress; }, 5000));
         EXPECT_TRUE(window.IsInstallRunning());
 
         // 19 steps of 40 ms and one stopping tick; then a clock of 15 ticks, and it stays stopped.
@@ -282,7 +283,7 @@ TEST_F(MainWindowTest, ProgressWalksTo96ThenAFailureResetsItAndIsLogged) {
         const BoxContent seen = ReadBox(ui, box);
         EXPECT_EQ(seen.text, L"没有找到资源包！");
         EXPECT_EQ(seen.owner, hWnd);
-        EXPECT_EQ(Page(ui, window), kSetupPage);
+        EXPECT_EQ(Page(ui, window), MainPage::Setup);
         EXPECT_EQ(Progress(ui, window), std::make_pair(UINT_PTR(96), 0.01f));
         EXPECT_FALSE(window.IsInstallRunning());
         EXPECT_EQ(window.Runs(), 1);
@@ -334,7 +335,7 @@ TEST_F(MainWindowTest, TheProgressTimerAsksFor40msAndStopsWhenTheOutcomeComesFir
         const UINT_PTR barTimer = calls[0].id;
 
         ::PostMessageW(hWnd, WM_INSTALL_DONE, 0, 0);
-        ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == kFinishedPage; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == MainPage::Finished; }, 5000));
         const size_t atOutcome = ui.Get<size_t>([&] { return recorder.m_ticks.size(); });
         EXPECT_LT(atOutcome, 20u) << "the bar had finished before the outcome";
         calls = timers.CallsOn(hWnd);
@@ -359,7 +360,7 @@ TEST_F(MainWindowTest, EnterDuringAnInstallStartsNoSecondWorker) {
         ASSERT_TRUE(WaitForInit(ui, window));
         SetText(ui, window, twice.Path());
         ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
-        ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == kProgressPage; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == MainPage::Progress; }, 5000));
         ASSERT_TRUE(WaitUntil([&] { return window.Runs() == 1; }, 5000));
         ui.Run([&] {
             window.GetPaintManager().SetFocus(window.GetPaintManager().FindControl(L"start_install_btn"));
@@ -432,7 +433,7 @@ TEST_F(MainWindowTest, WhileAnInstallRunsTheSessionsEndWaitsWithItsReason) {
         ::SendMessageW(hWnd, WM_ENDSESSION, FALSE, 0);
         ::Sleep(500);
         EXPECT_TRUE(::IsWindow(hWnd));
-        EXPECT_EQ(Page(ui, window), kProgressPage);
+        EXPECT_EQ(Page(ui, window), MainPage::Progress);
         EXPECT_TRUE(window.IsInstallRunning());
 
         // The outcome (this program has no payload) ends the install and withdraws the reason.
@@ -520,7 +521,7 @@ TEST_F(MainWindowTest, EachFailureShowsItsTextAndLogsOneRecord) {
             ui.Run([&] {
                 window.GetPaintManager()
                     .FindControlAs<CTabLayoutUI>(L"childpage_tab")
-                    ->SelectItem(kProgressPage);
+                    ->SelectItem(static_cast<int>(MainPage::Progress));
             });
             ::PostMessageW(hWnd, WM_INSTALL_FAILED, static_cast<WPARAM>(c.code),
                            static_cast<LPARAM>(c.detail));
@@ -530,7 +531,7 @@ TEST_F(MainWindowTest, EachFailureShowsItsTextAndLogsOneRecord) {
             EXPECT_EQ(seen.text, c.text);
             EXPECT_EQ(seen.ok, L"确定");
             EXPECT_EQ(seen.cancel, L"取消");
-            EXPECT_EQ(Page(ui, window), kSetupPage);
+            EXPECT_EQ(Page(ui, window), MainPage::Setup);
             EXPECT_EQ(Progress(ui, window).second, 0.01f);
             const std::wstring log = ReadUtf16File(m_logPath);
             EXPECT_NE(log.find(std::wstring(L"[.\\MainWnd 389]") + c.record), std::wstring::npos) << c.code;
@@ -573,7 +574,7 @@ TEST_F(MainWindowTest, AWorkerThatCannotStartLeadsBackToTheSetupPageWithTheFailu
         ASSERT_NE(box, nullptr) << "no failure box";
         EXPECT_EQ(window.m_nAttempts, 1);
         EXPECT_EQ(ReadBox(ui, box).text, L"未知错误！");
-        EXPECT_EQ(Page(ui, window), kSetupPage);
+        EXPECT_EQ(Page(ui, window), MainPage::Setup);
         EXPECT_EQ(Progress(ui, window).second, 0.01f);
         EXPECT_FALSE(window.IsInstallRunning());
         const std::wstring log = ReadUtf16File(m_logPath);
@@ -615,7 +616,7 @@ TEST_F(MainWindowTest, AWorkerThatRunsOutOfMemoryLeadsBackToTheSetupPageWithTheF
         const HWND box = WaitForBox(ui, kErrorBox);
         ASSERT_NE(box, nullptr) << "no failure box: the window still waits for the worker";
         EXPECT_EQ(ReadBox(ui, box).text, L"未知错误！");
-        EXPECT_EQ(Page(ui, window), kSetupPage);
+        EXPECT_EQ(Page(ui, window), MainPage::Setup);
         EXPECT_EQ(Progress(ui, window).second, 0.01f);
         EXPECT_FALSE(window.IsInstallRunning());
         const std::wstring log = ReadUtf16File(m_logPath);
@@ -642,7 +643,7 @@ TEST_F(MainWindowTest, DoneShowsTheFinishedPageAndTheCloseButtonAsksNothing) {
     RunWindow(window, [&](HWND hWnd) {
         ASSERT_TRUE(WaitForInit(ui, window));
         ::PostMessageW(hWnd, WM_INSTALL_DONE, 0, 0);
-        ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == kFinishedPage; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == MainPage::Finished; }, 5000));
         EXPECT_EQ(Progress(ui, window).second, 1.0f);
         EXPECT_TRUE(ControlState(hWnd, L"start_exe_btn") & CONTROL_STATE_VISIBLE);
         ::Sleep(300);
@@ -674,7 +675,7 @@ TEST_F(MainWindowTest, TheStartButtonRunsTheInstalledProductWithInstallAndCloses
         ASSERT_TRUE(ClickControl(hWnd, L"start_install_btn"));
         ASSERT_TRUE(WaitUntil([&] { return window.Runs() == 1; }, 5000));
         ::PostMessageW(hWnd, WM_INSTALL_DONE, 0, 0);
-        ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == kFinishedPage; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return Page(ui, window) == MainPage::Finished; }, 5000));
         SetText(ui, window, elsewhere);
         ASSERT_TRUE(ClickControl(hWnd, L"start_exe_btn"));
         EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(hWnd); }, 5000));
@@ -721,7 +722,7 @@ TEST_F(MainWindowTest, TheCloseQuestionClosesOnlyOnOk) {
             EXPECT_EQ(closed, c.closes) << c.what;
             if (!closed) {
                 EXPECT_TRUE(::IsWindowEnabled(hWnd));
-                EXPECT_EQ(Page(ui, window), kSetupPage);
+                EXPECT_EQ(Page(ui, window), MainPage::Setup);
             }
         });
     }
@@ -750,7 +751,7 @@ TEST_F(MainWindowTest, TheDriveCheckRefusesFoldersWithoutAnExistingDrive) {
             // fails here for want of a payload.
             EXPECT_EQ(ReadBox(ui, box).text, c.refused ? L"目标磁盘不存在，无法安装" : L"没有找到资源包！")
                 << c.folder;
-            EXPECT_EQ(Page(ui, window), kSetupPage);
+            EXPECT_EQ(Page(ui, window), MainPage::Setup);
             EXPECT_EQ(Text(ui, window, L"path_edit"), c.folder) << "the text stays for correction";
             ClickControl(box, L"ok");
             WaitUntil([&] { return !::IsWindow(box); }, 5000);

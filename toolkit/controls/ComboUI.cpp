@@ -32,7 +32,7 @@ bool CComboUI::SelectItem(int index) {
     m_iCurSel = index;
     Invalidate();
     if (m_pManager)
-        m_pManager->SendNotify(this, L"itemselect", static_cast<WPARAM>(index), static_cast<LPARAM>(old));
+        m_pManager->SendNotify(this, kNotifyItemSelect, static_cast<WPARAM>(index), static_cast<LPARAM>(old));
     return true;
 }
 

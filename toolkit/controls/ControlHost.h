@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <string>
 #include "toolkit/base/DpiScale.h"
+#include "toolkit/controls/NotifyTypes.h"
 
 class CControlUI;
 struct TImageInfo;

@@ -308,7 +308,7 @@ void CControlUI::NeedParentUpdate() {
 
 bool CControlUI::Activate() {
     if (!m_bVisible || !m_bEnabled) return false;
-    if (m_pManager) m_pManager->SendNotify(this, L"click");
+    if (m_pManager) m_pManager->SendNotify(this, kNotifyClick);
     return true;
 }
 

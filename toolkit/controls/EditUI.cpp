@@ -64,7 +64,7 @@ void CEditUI::SetText(const std::wstring& text) {
         ::SetWindowTextW(m_hEdit, text.c_str());
     } else {
         Invalidate();
-        if (m_pManager) m_pManager->SendNotify(this, L"textchanged");
+        if (m_pManager) m_pManager->SendNotify(this, kNotifyTextChanged);
     }
 }
 
@@ -154,7 +154,7 @@ void CEditUI::OnNativeCommand(WORD code) {
     if (!m_pManager) return;
     if (code == EN_CHANGE) {
         m_sText = GetText();
-        m_pManager->SendNotify(this, L"textchanged");
+        m_pManager->SendNotify(this, kNotifyTextChanged);
     } else if (code == EN_SETFOCUS) {
         if (m_pManager->GetFocus() != this) m_pManager->SetFocus(this);
     }

@@ -23,7 +23,7 @@ void COptionUI::Selected(bool bSelected) {
         });
     }
     m_pManager->NotifyAccessibleEvent(EVENT_OBJECT_STATECHANGE, this);
-    m_pManager->SendNotify(this, L"selectchanged", bSelected ? 1 : 0);
+    m_pManager->SendNotify(this, kNotifySelectChanged, bSelected ? 1 : 0);
 }
 
 void COptionUI::DoEvent(TEventUI& event) {

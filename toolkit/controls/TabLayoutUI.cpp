@@ -38,7 +38,7 @@ bool CTabLayoutUI::SelectItem(int index) {
     // The focus leaves the page that went and lands on the new page's first control.
     if (m_pManager) m_pManager->OnPageShown(GetItemAt(index));
     if (m_pManager)
-        m_pManager->SendNotify(this, L"tabselect", static_cast<WPARAM>(index), static_cast<LPARAM>(old));
+        m_pManager->SendNotify(this, kNotifyTabSelect, static_cast<WPARAM>(index), static_cast<LPARAM>(old));
     return true;
 }
 

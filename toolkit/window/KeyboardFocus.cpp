@@ -61,11 +61,11 @@ void CKeyboardFocus::Set(CControlUI* pControl) {
     const POINT none = {0, 0};
     if (old) {
         SendUIEvent(old, UIEventType::KillFocus, none);
-        m_window.SendNotify(old, L"killfocus");
+        m_window.SendNotify(old, kNotifyKillFocus);
     }
     if (pControl) {
         SendUIEvent(pControl, UIEventType::SetFocus, none);
-        m_window.SendNotify(pControl, L"setfocus");
+        m_window.SendNotify(pControl, kNotifySetFocus);
         m_window.NotifyAccessibleEvent(EVENT_OBJECT_FOCUS, pControl);
     }
     // Keys go to the window itself unless a native field holds the focus.

@@ -1,12 +1,11 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include "toolkit/controls/NotifyTypes.h"
 
 class CControlUI;
 
-// One notification from a control to the window that hosts it ("click", "timer",
-// "windowinit", "textchanged", "tabselect", "selectchanged", "itemselect", "setfocus",
-// "killfocus"). Types are compared exactly and case-sensitively.
+// One notification from a control to the window that hosts it.
 struct TNotifyUI {
     std::wstring sType;
     CControlUI* pSender = nullptr;

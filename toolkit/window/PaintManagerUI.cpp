@@ -154,7 +154,7 @@ bool CPaintManagerUI::OnTimer(UINT_PTR id) {
     CControlUI* control = nullptr;
     UINT timerId = 0;
     if (!m_timers->Lookup(id, control, timerId)) return false;
-    SendNotify(control, L"timer", timerId);
+    SendNotify(control, kNotifyTimer, timerId);
     return true;
 }
 
@@ -325,7 +325,7 @@ void CPaintManagerUI::OnWindowInit() {
     // A receiver may hold the window in a nested modal loop (a message box at start): the
     // window must be able to paint itself behind the box meanwhile.
     ::InvalidateRect(hWnd, nullptr, FALSE);
-    SendNotify(m_pRoot.get(), L"windowinit");
+    SendNotify(m_pRoot.get(), kNotifyWindowInit);
     if (::IsWindow(hWnd)) NeedUpdate();
 }
 
@@ -357,19 +357,6 @@ void CPaintManagerUI::UpdateToolTip() {
 
 void CPaintManagerUI::SetNativeToolTip(HWND hWndChild, const std::wstring& text) {
     if (m_tooltip) m_tooltip->SetChildTip(hWndChild, text);
-}
-
-LRESULT CPaintManagerUI::CaptionHitTest(LPARAM lParam, std::initializer_list<LPCWSTR> exemptClasses) const {
-    POINT pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-    ::ScreenToClient(m_hWndPaint, &pt);
-    RECT client = {};
-    ::GetClientRect(m_hWndPaint, &client);
-    if (!IsInCaptionBand(client, GetCaptionRect(), pt)) return HTCLIENT;
-    const CControlUI* control = FindControl(pt);
-    if (!control) return HTCLIENT;
-    for (LPCWSTR cls : exemptClasses)
-        if (wcscmp(control->GetClass(), cls) == 0) return HTCLIENT;
-    return HTCAPTION;
 }
 
 void CPaintManagerUI::OnDestroy() {

@@ -1,6 +1,5 @@
 #pragma once
 #include <windows.h>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,10 +50,6 @@ public:
 
     CControlUI* FindControl(const std::wstring& name) const;
     CControlUI* FindControl(POINT pt) const override;
-    // The frameless window's hit test: HTCAPTION where a press should drag the window (inside
-    // the layout's caption band, on a control whose class is none of `exemptClasses`),
-    // HTCLIENT everywhere else. `lParam` is WM_NCHITTEST's screen point.
-    LRESULT CaptionHitTest(LPARAM lParam, std::initializer_list<LPCWSTR> exemptClasses) const;
     // FindControl(name) as a given class; null when missing or of another class.
     template <class T>
     T* FindControlAs(const std::wstring& name) const {

@@ -80,7 +80,7 @@ void MeasureToolkit(double& create, double& repaint) {
         CTestWindow wnd(L"sample.xml", L"ToolkitBenchWindow");
         double initAt = 0.0;
         wnd.m_onNotify = [&](TNotifyUI& msg) {
-            if (msg.sType == L"windowinit") initAt = bench::NowMs();
+            if (msg.sType == kNotifyWindowInit) initAt = bench::NowMs();
         };
         const double start = bench::NowMs();
         wnd.Create(nullptr, L"toolkit", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
