@@ -428,7 +428,7 @@ TEST_F(ScaledWindowTest, BoxesAreLaidOutAtTheScale) {
 TEST_F(ScaledWindowTest, ContrastOfEveryTextAndIcon) {
     const std::string scheme = HighContrastScheme();
     const std::string tag = "dpi" + std::to_string(PrefixDpi()) + (scheme.empty() ? "" : " hc-" + scheme) + " ";
-    const std::string shots = "issue26/hc-" + scheme + "-";
+    const std::string shots = "high-contrast/hc-" + scheme + "-";
     if (!scheme.empty()) CPaintManagerUI::ShowFocusMark(true);
     CMainWnd window(::GetModuleHandleW(nullptr));
     RunWindow(window, [&](HWND hWnd) {
@@ -460,7 +460,7 @@ TEST_F(ScaledWindowTest, ContrastOfEveryTextAndIcon) {
 TEST_F(ScaledWindowTest, HighContrastSwitchedWhileTheWindowsAreOpen) {
     const std::string scheme = HighContrastScheme();
     if (scheme.empty()) GTEST_SKIP() << "runs with a high-contrast scheme (WINE_TEST_HC)";
-    const std::string shots = "issue26/hc-" + scheme + "-live_";
+    const std::string shots = "high-contrast/hc-" + scheme + "-live_";
     CScopedHooks<ToolkitTestHooks> hooks(g_toolkitTestHooks);
     auto switchTo = [&](bool on) {
         hooks->highContrast = on ? 1 : 0;

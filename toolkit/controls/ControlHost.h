@@ -19,6 +19,7 @@ public:
 
     // Drawing and layout. Lengths are written for 96 DPI and scaled to the window's DPI.
     virtual void Invalidate(const RECT& rc) = 0;
+    // The whole tree is laid out again before the next paint, and the window repainted.
     virtual void NeedUpdate() = 0;
     // Lays the tree out now when it needs it, for positions read outside a paint.
     virtual void UpdateLayout() = 0;

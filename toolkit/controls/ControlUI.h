@@ -148,6 +148,13 @@ public:
     // With an opaque `shapeColor`, only the image's shape is drawn, in that colour.
     bool DrawImage(HDC hDC, const std::wstring& image, DWORD shapeColor = 0);
     void Invalidate();
+    // What changed decides which of the two a control calls. NeedUpdate: what lies inside this
+    // control changed (a container gained or lost a child, a tab shows another page), so its
+    // children must be placed again. NeedParentUpdate: this control's own place in its parent
+    // changed (fixed size, float or relative position, padding, visibility), so its parent must
+    // place its children again. The toolkit lays a window out only from its root, so both ask
+    // the manager to lay out the whole tree before the next paint and repaint the window; they
+    // stay apart so that each caller says which part moved.
     void NeedUpdate();
     void NeedParentUpdate();
 
