@@ -1,5 +1,8 @@
 #include "ui/WindowLayouts.h"
 
+#include <algorithm>
+#include <iterator>
+
 const wchar_t kMainLayout[] = L"main.xml";
 const wchar_t kErrorBoxLayout[] = L"msgbox_err.xml";
 const wchar_t kSuccessBoxLayout[] = L"msgbox_success.xml";
@@ -14,7 +17,8 @@ constexpr bool RowsInIdOrder(const Row (&rows)[N]) {
 }
 static_assert(RowsInIdOrder(kMainWindowControls), "one row per MainControl, in its order");
 static_assert(RowsInIdOrder(kMessageBoxControls), "one row per BoxControl, in its order");
-static_assert(static_cast<int>(MainPage::Count) == 3, "the tab's kind in kMainWindowControls names its pages");
+const int kMainPages = static_cast<int>(MainPage::Count);
+static_assert(kMainPages < 10, "one digit in the report of a tab short of pages");
 
 bool Satisfies(const TRequiredControl& need, const CControlUI* found) {
     return found && (!need.kindName || found->IsKind(need.kind));
@@ -28,12 +32,16 @@ bool CheckMainWindowControls(const CPaintManagerUI& pm, RequiredControlLack lack
     bool complete = true;
     for (const TMainControlRow& row : kMainWindowControls) {
         const CControlUI* found = pm.FindControl(row.control.name);
-        bool ok = Satisfies(row.control, found);
-        if (ok && row.id == MainControl::Tab)
-            ok = ControlCast<CTabLayoutUI>(found)->GetCount() >= static_cast<int>(MainPage::Count);
-        if (ok) continue;
-        complete = false;
-        lack(row.control, found);
+        if (!Satisfies(row.control, found)) {
+            complete = false;
+            lack(row.control, found);
+        } else if (row.id == MainControl::Tab && ControlCast<CTabLayoutUI>(found)->GetCount() < kMainPages) {
+            // A page the window shows would be missing: the tab lacks as one of too few pages.
+            wchar_t kind[] = L"a TabLayout of ? pages";
+            *std::find(std::begin(kind), std::end(kind), L'?') = static_cast<wchar_t>(L'0' + kMainPages);
+            complete = false;
+            lack({row.control.name, row.control.kind, kind}, found);
+        }
     }
     return complete;
 }

@@ -51,7 +51,7 @@ struct TMainControlRow {
 // The kind is not looked at where kindName is null.
 // clang-format off
 inline constexpr TMainControlRow kMainWindowControls[] = {
-    {MainControl::Tab,             {L"childpage_tab",     ControlKind::TabLayout, L"a TabLayout of three pages"}, false},
+    {MainControl::Tab,             {L"childpage_tab",     ControlKind::TabLayout, L"a TabLayout"},                false},
     {MainControl::MinButton,       {L"min_btn",           ControlKind::Button,    nullptr},                       false},
     {MainControl::CloseButton,     {L"close_btn",         ControlKind::Button,    nullptr},                       false},
     {MainControl::PathEdit,        {L"path_edit",         ControlKind::Edit,      L"an Edit"},                    true},

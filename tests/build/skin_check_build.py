@@ -87,6 +87,13 @@ def cases():
     out.append(("main.xml: start_menu_opt is a Button", {"main.xml": text},
                 [f'main.xml:{line_of(main, "name=" + chr(34) + "start_menu_opt")}: the control "start_menu_opt" is a '
                  "Button: the main window needs an Option of that name"]))
+    # The tab without a page for each page the window shows (the last page takes its button along).
+    end = main.find("    </TabLayout>")
+    text = main[:main.rfind("      <Container>", 0, end)] + main[end:]
+    out.append(("main.xml: the tab without its last page", {"main.xml": text},
+                [f'main.xml:{line_of(main, "name=" + chr(34) + "childpage_tab")}: the control "childpage_tab" is a '
+                 "TabLayout: the main window needs a TabLayout of 3 pages of that name",
+                 f'main.xml:{window_line("main.xml")}: no control named "start_exe_btn": the main window needs it']))
 
     # Images the skin does not hold: a plain path, the key form, an option's state, a box's
     # picture; a file that is no image; a value that names no file.
