@@ -115,6 +115,9 @@ bool WriteRegValue(HKEY root, const std::wstring& subKey, const std::wstring& va
 }
 
 DWORD FindProcessByName(const std::wstring& name, bool caseSensitive) {
+    // An empty name names no program. Wine lists a process that is still starting with an empty
+    // name, which such a name would otherwise find.
+    if (name.empty()) return static_cast<DWORD>(-1);
     CSnapshotHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) return static_cast<DWORD>(-1);
     PROCESSENTRY32W entry = {};
