@@ -60,8 +60,7 @@ public:
     void SetFocus(CControlUI* pControl) override { m_focus.Set(pControl); }
     CControlUI* GetHot() const override { return m_input.GetHot(); }
     void OnPageShown(CControlUI* page) override;
-    // Whether the focused control is drawn with its mark (CKeyboardFocus).
-    static bool IsFocusMarkShown() { return CKeyboardFocus::IsMarkShown(); }
+    // Whether the focused control is drawn with its mark, for every window (CKeyboardFocus).
     static void ShowFocusMark(bool bShow) { CKeyboardFocus::ShowMark(bShow); }
     void SetFocusMarkColor(DWORD argb) { m_focus.SetMarkColor(argb); }
 
