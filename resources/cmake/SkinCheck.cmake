@@ -8,12 +8,13 @@
 # emulation here, about a minute per start: it builds the same program for x86_64 in a
 # sub-build of its own (SKIN_CHECK_ONLY, the layers the program links and nothing else) and
 # runs it in a 64-bit prefix of its own ("prefix-tools", made in seconds, cmake/wine-exec.in).
-# It needs no display.
+# It needs no display. It names every fault it finds: should it ever end with a failure and not
+# a word, that is no verdict on the skin, and it runs once more (cmake/wine-exec.in).
 set(SKIN_CHECK_STAMP "${RES_OUT}/skin.checked")
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(SKIN_CHECK_EXE $<TARGET_FILE:skin-check>)
   set(SKIN_CHECK_BUILT skin-check)
-  set(SKIN_CHECK_RUN ${CMAKE_COMMAND} -E env --unset=DISPLAY ${CMAKE_BINARY_DIR}/wine-exec)
+  set(SKIN_CHECK_RUN ${CMAKE_COMMAND} -E env --unset=DISPLAY WINE_EXEC_WORDLESS_AGAIN=1 ${CMAKE_BINARY_DIR}/wine-exec)
 else()
   include(ExternalProject)
   set(SKIN_CHECK_TREE "${CMAKE_BINARY_DIR}/skin-check-x86_64")
@@ -29,7 +30,8 @@ else()
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${SKIN_CHECK_EXE})
   set(SKIN_CHECK_BUILT skin_check_x86_64)
-  set(SKIN_CHECK_RUN ${CMAKE_COMMAND} -E env --unset=DISPLAY WINE_EXEC_TOOL=x86_64 ${CMAKE_BINARY_DIR}/wine-exec)
+  set(SKIN_CHECK_RUN ${CMAKE_COMMAND} -E env --unset=DISPLAY WINE_EXEC_TOOL=x86_64 WINE_EXEC_WORDLESS_AGAIN=1
+                     ${CMAKE_BINARY_DIR}/wine-exec)
 endif()
 
 add_custom_command(

@@ -22,13 +22,17 @@ wine_env() {
   mkdir -p "$HOME" "$_wb/wine"
   wine_loader "${WINE_LOADER:-/usr/lib/wine/wine64}"
   if [ "${2:-64}" = 32 ]; then unset QEMU_CPU; else export QEMU_CPU=no-32-bit-programs-here; fi
-  if [ ! -f "$WINEPREFIX/.settled" ]; then
+  if [ ! -f "$WINEPREFIX/$WINE_PREFIX_SETTLED" ]; then
     (
       flock 9
-      [ -f "$WINEPREFIX/.settled" ] || wine_prefix_create
+      [ -f "$WINEPREFIX/$WINE_PREFIX_SETTLED" ] || wine_prefix_create
     ) 9>"$_wb/wine/.lock${WINE_PREFIX_NAME:+.$_wp}"
   fi
 }
+
+# The mark of a prefix made with the settings below; a prefix made with older settings (another
+# mark) is made again at its next use.
+WINE_PREFIX_SETTLED=.settled-2
 
 # A program started while the prefix is still being set up can wait for minutes: create it,
 # wait for its wineserver to go idle, then add the settings the tests rely on.
@@ -37,8 +41,12 @@ wine_prefix_create() {
   DISPLAY= wineboot -i >/dev/null 2>&1
   wineserver -w
   _reg="$(mktemp --suffix=.reg)"
-  # Map the skin's font families to the CJK font of the machine, and keep crashes quiet. Xvfb
-  # runs no window manager: with managed windows Wine waits 2 s for one at every hide.
+  # Map the skin's font families to the CJK font of the machine. Xvfb runs no window manager:
+  # with managed windows Wine waits 2 s for one at every hide.
+  # No debugger for a program that crashes: Wine's own (winedbg) prints a backtrace and ends the
+  # program with exit code 0, so a crash on a thread of its own passed as success. Without one,
+  # the program ends with the exception's code (0xC0000005: exit code 5), as on Windows without
+  # a debugger, after Wine's line "wine: Unhandled ... at address ...".
   printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
     '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]' \
     '"微软雅黑"="WenQuanYi Micro Hei"' \
@@ -48,8 +56,8 @@ wine_prefix_create() {
     '"SimSun"="WenQuanYi Micro Hei"' \
     '"Tahoma"="WenQuanYi Micro Hei"' \
     '' \
-    '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' \
-    '"ShowCrashDialog"=dword:00000000' '' \
+    '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]' \
+    '"Debugger"=""' '' \
     '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' \
     '"Managed"="N"' '' > "$_reg.txt"
   iconv -f UTF-8 -t UTF-16LE "$_reg.txt" | { printf '\377\376'; cat; } > "$_reg"
@@ -59,8 +67,9 @@ wine_prefix_create() {
   rm -f "$_reg" "$_reg.txt"
   # A prefix without its settings would pass as settled and show boxes for Chinese text; it is
   # made again by the next start instead.
-  if [ "$_ok" = 1 ] && grep -q 'WenQuanYi Micro Hei' "$WINEPREFIX/system.reg" 2>/dev/null; then
-    touch "$WINEPREFIX/.settled"
+  if [ "$_ok" = 1 ] && grep -q 'WenQuanYi Micro Hei' "$WINEPREFIX/system.reg" 2>/dev/null &&
+     grep -q '^"Debugger"=""' "$WINEPREFIX/system.reg"; then
+    touch "$WINEPREFIX/$WINE_PREFIX_SETTLED"
   else
     echo "wine-env: the settings of $WINEPREFIX could not be written" >&2
     return 1
