@@ -101,5 +101,16 @@ wine_loader() {
 # Wine reads it when a process starts: programs started afterwards see it, the wineserver can
 # keep running.
 wine_set_dpi() {
-  DISPLAY= wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  wine_again DISPLAY= wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f
+}
+
+# wine_again COMMAND...: runs a setting that may be made twice, once more if it failed. A Wine
+# program started in a prefix whose wineserver is ending (seconds after the prefix's last
+# program) now and then ends at once, with exit code 1 and not a word. The output of a second
+# failure is shown.
+wine_again() {
+  _wa_out="$(env "$@" 2>&1)" && return 0
+  _wa_out="$(env "$@" 2>&1)" && return 0
+  printf '%s\n' "$_wa_out" >&2
+  return 1
 }
