@@ -105,9 +105,9 @@ wine_set_dpi() {
 }
 
 # wine_again COMMAND...: runs a setting that may be made twice, once more if it failed. A Wine
-# program started in a prefix whose wineserver is ending (seconds after the prefix's last
-# program) now and then ends at once, with exit code 1 and not a word. The output of a second
-# failure is shown.
+# program started about when the prefix's wineserver ends (some 2 s after its last program) now
+# and then ends at once, with exit code 1 and not a word. The output of a second failure is
+# shown.
 wine_again() {
   _wa_out="$(env "$@" 2>&1)" && return 0
   _wa_out="$(env "$@" 2>&1)" && return 0
