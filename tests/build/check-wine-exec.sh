@@ -45,5 +45,19 @@ case_ "a failure with its words is not run again" 1 "harness_probe: a fault name
 env WINE_EXEC_WORDLESS_AGAIN=1 "$wine_exec" "$probe" says 2>&1 | grep -q "once more" &&
   { failures=$((failures + 1)); echo "FAIL a failure with its words was run again"; }
 
+# A program ended at CTest's timeout (CTest kills the whole process tree) leaves what it printed.
+setsid "$wine_exec" "$probe" hangs > "$work/hang.log" 2>&1 &
+group=$!
+i=0
+while [ $i -lt 300 ] && ! grep -q "the line before the hang" "$work/hang.log"; do sleep 0.1; i=$((i + 1)); done
+/bin/kill -s KILL -- "-$group"
+wait "$group" 2>/dev/null
+if grep -q "the line before the hang" "$work/hang.log"; then
+  echo "ok   a program ended at its timeout leaves what it printed"
+else
+  failures=$((failures + 1))
+  echo "FAIL a program ended at its timeout left nothing of what it printed in 30 s"
+fi
+
 echo "$failures failure(s)"
 [ "$failures" = 0 ]

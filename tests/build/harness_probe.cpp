@@ -4,6 +4,7 @@
 //   harness_probe wordless MARKER    ends with exit code 3 and not a word while MARKER does not
 //                                    exist (and makes it); then says so and ends with 0
 //   harness_probe says               names its failure and ends with exit code 1
+//   harness_probe hangs              says a line, then waits for ever
 #include <windows.h>
 
 #include <cstdio>
@@ -31,6 +32,11 @@ int main(int argc, char** argv) {
         }
         std::puts("the second start");
         return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "hangs") == 0) {
+        std::puts("the line before the hang");
+        std::fflush(stdout);
+        ::Sleep(INFINITE);
     }
     if (argc >= 2 && std::strcmp(argv[1], "says") == 0) {
         std::fputs("harness_probe: a fault named\n", stderr);
