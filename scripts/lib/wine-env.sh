@@ -16,6 +16,13 @@ wine_env() {
   export HOME="$_wb/wine/home"
   export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
   export WINEARCH=win64
+  # Wine names files on the Unix side in the character set of the locale: without a UTF-8 one
+  # (a bare `env -i`) no name outside ASCII can be made at all. One that a caller sets for all
+  # (LC_ALL, the code-page tests) stays.
+  case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
+    *.UTF-8 | *.utf8 | *.UTF8 | *.utf-8) ;;
+    *) [ -n "${LC_ALL:-}" ] || export LC_CTYPE=C.UTF-8 ;;
+  esac
   export WINEDEBUG="${WINEDEBUG:--all}"
   # No host menu entries from Start Menu shortcuts; no Mono/Gecko download prompts.
   export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
