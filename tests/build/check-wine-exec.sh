@@ -5,7 +5,8 @@ wine_exec="$1"; probe="$2"; work="$3"
 rm -rf "$work"; mkdir -p "$work"
 failures=0
 
-# case NAME EXPECTED_RC PATTERN... -- COMMAND...: the exit code, and each pattern in the output.
+# case NAME EXPECTED_RC PATTERN... -- COMMAND...: the exit code, and each pattern in the output
+# (a pattern "!TEXT": TEXT nowhere in it).
 case_() {
   name="$1"; want="$2"; shift 2
   patterns=""
@@ -17,9 +18,13 @@ $1"; shift; done
   bad=""
   [ "$rc" = "$want" ] || bad="exit code $rc, not $want"
   printf '%s\n' "$patterns" | while IFS= read -r p; do
-    [ -z "$p" ] || printf '%s' "$out" | grep -qF -- "$p" || echo "missing: $p"
-  done > "$work/missing"
-  [ -s "$work/missing" ] && bad="$bad $(cat "$work/missing")"
+    case "$p" in
+      '') ;;
+      !*) ! printf '%s' "$out" | grep -qF -- "${p#!}" || echo "present: ${p#!}" ;;
+      *) printf '%s' "$out" | grep -qF -- "$p" || echo "missing: $p" ;;
+    esac
+  done > "$work/unmet"
+  [ -s "$work/unmet" ] && bad="$bad $(cat "$work/unmet")"
   if [ -z "$bad" ]; then
     echo "ok   $name"
   else
@@ -40,10 +45,8 @@ case_ "a wordless failure of a program that names its faults runs once more" 0 \
   "ended with exit code 3 and printed nothing" "running it once more" "the second start" -- \
   env WINE_EXEC_WORDLESS_AGAIN=1 "$wine_exec" "$probe" wordless "Z:$work/marker-2"
 # A failure that names itself is never run again.
-case_ "a failure with its words is not run again" 1 "harness_probe: a fault named" -- \
+case_ "a failure with its words is not run again" 1 "harness_probe: a fault named" "!once more" -- \
   env WINE_EXEC_WORDLESS_AGAIN=1 "$wine_exec" "$probe" says
-env WINE_EXEC_WORDLESS_AGAIN=1 "$wine_exec" "$probe" says 2>&1 | grep -q "once more" &&
-  { failures=$((failures + 1)); echo "FAIL a failure with its words was run again"; }
 
 # A program ended at CTest's timeout (CTest kills the whole process tree) leaves what it printed.
 setsid "$wine_exec" "$probe" hangs > "$work/hang.log" 2>&1 &

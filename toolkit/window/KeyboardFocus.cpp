@@ -135,8 +135,6 @@ void CKeyboardFocus::HandToOwner() const {
     if (owner && (focus == hWnd || (focus && ::IsChild(hWnd, focus)))) ::SetFocus(owner);
 }
 
-bool CKeyboardFocus::IsMarkShown() { return g_bFocusMarkShown; }
-
 void CKeyboardFocus::ShowMark(bool bShow) {
     if (g_bFocusMarkShown == bShow) return;
     g_bFocusMarkShown = bShow;

@@ -42,7 +42,6 @@ public:
 
     // Whether the focused control is drawn with its mark (after keyboard use, for every window
     // of the thread); the mark's colour comes from the layout's window element.
-    static bool IsMarkShown();
     static void ShowMark(bool bShow);
     void SetMarkColor(DWORD argb) { m_dwMarkColor = argb; }
     // The window was activated or deactivated: only the active window shows its mark.

@@ -3,10 +3,8 @@
 #include "toolkit/controls/ControlUI.h"
 #include <algorithm>
 
-bool CNativeFields::Add(CControlUI* pControl) {
-    if (Contains(pControl)) return false;
-    m_fields.push_back(pControl);
-    return true;
+void CNativeFields::Add(CControlUI* pControl) {
+    if (!Contains(pControl)) m_fields.push_back(pControl);
 }
 
 void CNativeFields::Remove(const CControlUI* pControl) {

@@ -10,8 +10,8 @@ class CControlUI;
 // (commands, colours) belong to the control that owns the child.
 class CNativeFields {
 public:
-    // False when the control was registered already.
-    bool Add(CControlUI* pControl);
+    // Once per control: a second registration changes nothing.
+    void Add(CControlUI* pControl);
     void Remove(const CControlUI* pControl);
     bool Contains(const CControlUI* pControl) const;
     // The control whose native window is `hWnd`, or null.
