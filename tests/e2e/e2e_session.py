@@ -323,7 +323,13 @@ class Session:
         """Starts the installer and waits for its main window's setup page."""
         proc = self.start(exe, trace=trace)
         # Generous: the machine may be busy building while the tests run.
-        self.wait_window(MAIN, self.start_ms)
+        good, answer = self.ui("wait-window", MAIN, self.start_ms, ok=False)
+        if not good:
+            # Whether the installer ended, and how, or still runs without its window.
+            rc = proc.poll()
+            raise Failure("uidriver wait-window %s %d: %s; the installer %s"
+                          % (MAIN, self.start_ms, answer,
+                             "still runs" if rc is None else "ended with exit code %d" % rc))
         self.wait_control(MAIN, "start_install_btn", "visible")
         # The page is ready once the window has filled in the path field ("windowinit") and the
         # field has its native window, both right after the first picture: a scenario that acts
