@@ -321,12 +321,22 @@ class Session:
     # ------------------------------------------------------------------ installer
     def launch_installer(self, exe, trace=None):
         """Starts the installer and waits for its main window's setup page."""
-        proc = self.start(exe, trace=trace)
-        # Generous: the machine may be busy building while the tests run.
-        good, answer = self.ui("wait-window", MAIN, self.start_ms, ok=False)
-        if not good:
+        # The installer ends with 0 whatever it refuses; Wine now and then ends a program at its
+        # start with 1 and no window (seen in two of eight full runs, at the 13th start of a
+        # scenario and at a first one; at the second, Wine's desktop process was started anew in
+        # the same second: by all signs a start racing the desktop's end). Such a start ran
+        # nothing of the installer: it is made once more, and said so.
+        for attempt in (1, 2):
+            proc = self.start(exe, trace=trace)
+            # Generous: the machine may be busy building while the tests run.
+            good, answer = self.ui("wait-window", MAIN, self.start_ms, ok=False)
+            if good:
+                break
             # Whether the installer ended, and how, or still runs without its window.
             rc = proc.poll()
+            if rc == 1 and attempt == 1:
+                print("the installer ended at its start with exit code 1 and no window; starting it once more")
+                continue
             raise Failure("uidriver wait-window %s %d: %s; the installer %s"
                           % (MAIN, self.start_ms, answer,
                              "still runs" if rc is None else "ended with exit code %d" % rc))
